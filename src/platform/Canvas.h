@@ -1,0 +1,123 @@
+// Our stand-in for the platform's off-screen bitmap and its canvas: a 32-bit pixel buffer and the
+// few drawing operations the saver uses, with the classic GDI pixel rules.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quarlo {
+
+// Colour value as the drawing code passes it: red + green * 256 + blue * 65536.
+using TColor = std::int32_t;
+
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+
+// Pixels in memory are 0xFFRRGGBB (X11 TrueColor and QImage::Format_RGB32 on little-endian).
+using Pixel = std::uint32_t;
+[[nodiscard]] constexpr Pixel ColorToPixel(TColor color) {
+  const auto c = static_cast<std::uint32_t>(color);
+  return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+[[nodiscard]] constexpr TColor PixelToColor(Pixel pixel) {
+  return static_cast<TColor>(((pixel >> 16) & 0xFFu) | (pixel & 0xFF00u) | ((pixel & 0xFFu) << 16));
+}
+
+struct TPoint {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+// Right and Bottom are exclusive, as in GDI.
+struct TRect {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Right = 0;
+  std::int32_t Bottom = 0;
+
+  [[nodiscard]] bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  [[nodiscard]] std::int32_t Width() const { return Right - Left; }
+  [[nodiscard]] std::int32_t Height() const { return Bottom - Top; }
+  // Smallest rectangle holding both; an empty one adds nothing.
+  void Unite(const TRect& other);
+  [[nodiscard]] TRect United(const TRect& other) const;
+  void Intersect(const TRect& other);
+  [[nodiscard]] TRect Intersected(const TRect& other) const;
+  friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+struct TPen {
+  TColor Color = clBlack;
+  std::int32_t Width = 1;
+};
+
+struct TBrush {
+  TColor Color = clWhite;
+};
+
+class TBitmap;
+
+// Draws into one bitmap. Every operation clips to the bitmap, so any coordinates are safe.
+class TCanvas {
+ public:
+  explicit TCanvas(TBitmap& bitmap) : m_bitmap(&bitmap) {}
+
+  TPen Pen;
+  TBrush Brush;
+
+  // Fills with the brush; the right column and the bottom row are left out.
+  void FillRect(const TRect& rect);
+  void MoveTo(std::int32_t x, std::int32_t y);
+  // Draws with the pen from the pen position to (x, y), leaving out the end point when the pen is
+  // 1 pixel wide; a wider pen draws a line of that width with round ends.
+  void LineTo(std::int32_t x, std::int32_t y);
+  // Fills with the brush and outlines with the pen, the closing side included.
+  void Polygon(std::span<const TPoint> points);
+  // Plain same-size copy of source_rect of source to dest (the sizes of the two must agree).
+  void CopyRect(const TRect& dest, const TCanvas& source, const TRect& source_rect);
+
+  [[nodiscard]] TPoint PenPos() const { return m_pen_pos; }
+  // The rectangle changed since the last call (empty when nothing changed); resets it.
+  [[nodiscard]] TRect TakeChangedRect();
+
+ private:
+  TBitmap* m_bitmap;
+  TPoint m_pen_pos;
+  TRect m_changed;
+};
+
+class TBitmap {
+ public:
+  TBitmap() : m_canvas(*this) {}
+  TBitmap(std::int32_t width, std::int32_t height) : m_canvas(*this) { SetSize(width, height); }
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  // A new size starts white, as a new bitmap does; negative sizes count as 0.
+  void SetSize(std::int32_t width, std::int32_t height);
+  [[nodiscard]] std::int32_t Width() const { return m_width; }
+  [[nodiscard]] std::int32_t Height() const { return m_height; }
+  [[nodiscard]] TCanvas& Canvas() { return m_canvas; }
+  [[nodiscard]] const TCanvas& Canvas() const { return m_canvas; }
+
+  [[nodiscard]] Pixel* Scanline(std::int32_t y) {
+    return m_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
+  }
+  [[nodiscard]] const Pixel* Scanline(std::int32_t y) const {
+    return m_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
+  }
+  [[nodiscard]] std::span<const Pixel> Pixels() const { return m_pixels; }
+  [[nodiscard]] TColor ColorAt(std::int32_t x, std::int32_t y) const {
+    return PixelToColor(Scanline(y)[x]);
+  }
+
+ private:
+  std::int32_t m_width = 0;
+  std::int32_t m_height = 0;
+  std::vector<Pixel> m_pixels;
+  TCanvas m_canvas;
+};
+
+}  // namespace quarlo

@@ -19,6 +19,11 @@ void ComputeScene(Scene& scene, std::int32_t screen_width, std::int32_t image_he
 // not seed the generator.
 void ComputePreviewScene(Scene& scene, std::int32_t preview_width, std::int32_t preview_height);
 
+// An integer as an extended real, for the formulas that mix the two.
+[[nodiscard]] constexpr long double Real(std::int64_t value) {
+  return static_cast<long double>(value);
+}
+
 // Round with ties to even, and Trunc toward zero, on extended values.
 [[nodiscard]] std::int32_t Round(long double x);
 [[nodiscard]] std::int32_t Trunc(long double x);

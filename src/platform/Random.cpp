@@ -70,8 +70,6 @@ std::int32_t Random(std::int32_t n) {
   return static_cast<std::int32_t>(m >> 32);
 }
 
-double Random() {
-  return static_cast<double>(g_generator.Next() >> 11) * 0x1.0p-53;
-}
+double Random() { return static_cast<double>(g_generator.Next() >> 11) * 0x1.0p-53; }
 
 }  // namespace quarlo

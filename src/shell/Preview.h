@@ -1,0 +1,15 @@
+// The live preview inside another program's window, given by its X11 window id.
+#pragma once
+
+#include <string>
+
+#include "juggle/Scene.h"
+#include "platform/InstanceLock.h"
+
+namespace quarlo {
+
+// Draws until the window is no longer viewable; returns the exit code. Throws EConvertError when
+// handle_param is not a number.
+int RunPreview(Scene& scene, const std::string& handle_param, InstanceLock& lock);
+
+}  // namespace quarlo

@@ -1,0 +1,7 @@
+#include "ui/SetupDialog.h"
+
+namespace quarlo {
+
+void RunSetupDialog(Scene& /*scene*/) {}  // not built yet
+
+}  // namespace quarlo

@@ -1,0 +1,302 @@
+#include "Harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "PngWriter.h"
+#include "platform/Canvas.h"
+
+extern char** environ;
+
+namespace quarlo::e2e {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs argv in a child with the caller's environment plus env; fds 1 and 2 to the given files.
+pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const std::filesystem::path& out, const std::filesystem::path& err, int keep_fd = -1) {
+  std::map<std::string, std::string> merged;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const auto eq = entry.find('=');
+    if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  for (const auto& [key, value] : env) merged[key] = value;
+  std::vector<std::string> env_text;
+  for (const auto& [key, value] : merged) env_text.push_back(key + "=" + value);
+
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int null_in = open("/dev/null", O_RDONLY);
+  dup2(null_in, 0);
+  const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(out_fd, 1);
+  dup2(err_fd, 2);
+  for (int fd = 3; fd < 1024; ++fd) {
+    if (fd != keep_fd) close(fd);
+  }
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& e : env_text) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  execvpe(args[0], args.data(), envp.data());
+  _exit(127);
+}
+
+int DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return -1000;
+}
+
+struct XcbDeleter {
+  void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+using Connection = std::unique_ptr<xcb_connection_t, XcbDeleter>;
+
+Connection Connect(const std::string& display, xcb_window_t& root) {
+  int screen_number = 0;
+  Connection c(xcb_connect(display.c_str(), &screen_number));
+  root = 0;
+  if (xcb_connection_has_error(c.get()) != 0) return c;
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
+  for (int i = 0; i < screen_number; ++i) xcb_screen_next(&it);
+  root = it.data->root;
+  return c;
+}
+
+std::string Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom) {
+  auto cookie = xcb_get_property(c, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+      xcb_get_property_reply(c, cookie, nullptr), &std::free);
+  if (!reply) return {};
+  const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+  std::string text(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+  for (char& ch : text) {
+    if (ch == '\0') ch = ' ';
+  }
+  return text;
+}
+
+}  // namespace
+
+std::filesystem::path BinDir() { return QUARLO_E2E_BIN_DIR; }
+std::filesystem::path BuildDir() { return QUARLO_E2E_BUILD_DIR; }
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quarlo-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code error;
+  if (!m_path.empty()) std::filesystem::remove_all(m_path, error);
+}
+
+Process::Process(std::vector<std::string> argv, std::map<std::string, std::string> env) {
+  m_pid = Spawn(argv, env, m_out.Path() / "stdout", m_out.Path() / "stderr");
+}
+
+Process::~Process() {
+  if (Running()) {
+    Kill(SIGKILL);
+    Wait(5s);
+  }
+}
+
+std::optional<int> Process::Wait(std::chrono::milliseconds timeout) {
+  if (m_status) return m_status;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    int status = 0;
+    const pid_t done = waitpid(m_pid, &status, WNOHANG);
+    if (done == m_pid) {
+      m_status = DecodeStatus(status);
+      return m_status;
+    }
+    std::this_thread::sleep_for(10ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
+bool Process::Running() { return !Wait(0ms).has_value(); }
+
+void Process::Kill(int signal_number) {
+  if (!m_status && m_pid > 0) kill(m_pid, signal_number);
+}
+
+std::string Process::Stdout() const { return ReadFile(m_out.Path() / "stdout"); }
+std::string Process::Stderr() const { return ReadFile(m_out.Path() / "stderr"); }
+
+double Process::CpuSeconds() const {
+  std::istringstream stat(ReadFile("/proc/" + std::to_string(m_pid) + "/stat"));
+  std::string field;
+  // Skip "pid (comm) state" and fields 4..13; the comm may hold spaces, so find its ')'.
+  std::string all = stat.str();
+  const auto close = all.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(all.substr(close + 2));
+  for (int i = 3; i <= 13; ++i) rest >> field;
+  double utime = 0;
+  double stime = 0;
+  rest >> utime >> stime;
+  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+CommandResult RunCommand(const std::vector<std::string>& argv,
+                         const std::map<std::string, std::string>& env,
+                         std::chrono::milliseconds timeout) {
+  Process process(argv, env);
+  CommandResult result;
+  if (auto code = process.Wait(timeout)) result.code = *code;
+  result.out = process.Stdout();
+  return result;
+}
+
+std::int64_t Image::Lit(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) const {
+  std::int64_t count = 0;
+  for (std::int32_t y = std::max(y0, 0); y < std::min(y1, height); ++y) {
+    for (std::int32_t x = std::max(x0, 0); x < std::min(x1, width); ++x) {
+      if ((At(x, y) & 0xFFFFFFu) != 0) ++count;
+    }
+  }
+  return count;
+}
+
+bool Image::SavePng(const std::filesystem::path& path) const {
+  TBitmap bitmap(width, height);
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) bitmap.Scanline(y)[x] = 0xFF000000u | At(x, y);
+  }
+  return WritePng(bitmap, path.string()).empty();
+}
+
+XServer::XServer(std::int32_t width, std::int32_t height, int depth,
+                 const std::vector<std::string>& extra_args) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  std::vector<std::string> argv = {
+      "Xvfb",
+      "-displayfd",
+      std::to_string(fds[1]),
+      "-screen",
+      "0",
+      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
+      "-nolisten",
+      "tcp",
+      "-noreset"};
+  argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+  static TempDir logs;
+  m_pid = Spawn(argv, {}, logs.Path() / "xvfb.out", logs.Path() / "xvfb.err", fds[1]);
+  close(fds[1]);
+  std::string number;
+  char ch = 0;
+  while (read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+  close(fds[0]);
+  if (!number.empty()) m_display = ":" + number;
+}
+
+XServer::~XServer() {
+  if (m_pid > 0) {
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+  }
+}
+
+std::map<std::string, std::string> XServer::Env(std::map<std::string, std::string> more) const {
+  more["DISPLAY"] = m_display;
+  more.erase("QT_QPA_PLATFORM");
+  return more;
+}
+
+Image XServer::Grab(std::uint32_t window) const {
+  Image image;
+  xcb_window_t root = 0;
+  Connection c = Connect(m_display, root);
+  if (root == 0) return image;
+  const xcb_window_t target = window != 0 ? window : root;
+  std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+      xcb_get_geometry_reply(c.get(), xcb_get_geometry(c.get(), target), nullptr), &std::free);
+  if (!geometry) return image;
+  auto cookie = xcb_get_image(c.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, target, 0, 0, geometry->width,
+                              geometry->height, ~0u);
+  std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+      xcb_get_image_reply(c.get(), cookie, nullptr), &std::free);
+  if (!reply) return image;
+  image.width = geometry->width;
+  image.height = geometry->height;
+  const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply.get()));
+  const auto count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  if (static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < count * 4) return {};
+  image.pixels.assign(data, data + count);
+  for (auto& p : image.pixels) p &= 0xFFFFFFu;
+  return image;
+}
+
+bool XServer::XDoTool(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunCommand(argv, Env()).code == 0;
+}
+
+std::pair<int, int> XServer::Pointer() const {
+  xcb_window_t root = 0;
+  Connection c = Connect(m_display, root);
+  std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
+      xcb_query_pointer_reply(c.get(), xcb_query_pointer(c.get(), root), nullptr), &std::free);
+  if (!reply) return {-1, -1};
+  return {reply->root_x, reply->root_y};
+}
+
+std::vector<std::uint32_t> XServer::Windows(const std::string& text) const {
+  std::vector<std::uint32_t> found;
+  xcb_window_t root = 0;
+  Connection c = Connect(m_display, root);
+  if (root == 0) return found;
+  std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+      xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), root), nullptr), &std::free);
+  if (!tree) return found;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+    const xcb_window_t w = children[i];
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(c.get(), xcb_get_window_attributes(c.get(), w), nullptr),
+        &std::free);
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    const std::string name =
+        Property(c.get(), w, XCB_ATOM_WM_NAME) + " " + Property(c.get(), w, XCB_ATOM_WM_CLASS);
+    if (text.empty() || name.find(text) != std::string::npos) found.push_back(w);
+  }
+  return found;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+}  // namespace quarlo::e2e

@@ -1,0 +1,119 @@
+// Whole-program test harness: a private Xvfb server, the real programs started as child processes,
+// xdotool for input and the server's own pixels for output.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarlo::e2e {
+
+using namespace std::chrono_literals;
+
+// Where the build put the programs (build/bin) and the test components.
+[[nodiscard]] std::filesystem::path BinDir();
+[[nodiscard]] std::filesystem::path BuildDir();
+
+// A fresh temporary directory, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  [[nodiscard]] const std::filesystem::path& Path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+// A child process with its own environment; stdout and stderr go to files.
+class Process {
+ public:
+  Process(std::vector<std::string> argv, std::map<std::string, std::string> env = {});
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // The exit code, or -signal when killed; nullopt when still running after the timeout.
+  std::optional<int> Wait(std::chrono::milliseconds timeout = 10s);
+  [[nodiscard]] bool Running();
+  void Kill(int signal_number = 9);
+  [[nodiscard]] pid_t Pid() const { return m_pid; }
+  [[nodiscard]] std::string Stdout() const;
+  [[nodiscard]] std::string Stderr() const;
+  // CPU seconds (user + system) used so far, from /proc.
+  [[nodiscard]] double CpuSeconds() const;
+
+ private:
+  pid_t m_pid = -1;
+  std::optional<int> m_status;
+  TempDir m_out;
+};
+
+// Runs a command to completion (for xdotool and friends); returns its exit code and stdout.
+struct CommandResult {
+  int code = -1;
+  std::string out;
+};
+CommandResult RunCommand(const std::vector<std::string>& argv,
+                         const std::map<std::string, std::string>& env = {},
+                         std::chrono::milliseconds timeout = 20s);
+
+// Root-window pixels as 0xRRGGBB.
+struct Image {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint32_t> pixels;
+  [[nodiscard]] std::uint32_t At(std::int32_t x, std::int32_t y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
+  // Count of non-black pixels in [x0, x1) x [y0, y1).
+  [[nodiscard]] std::int64_t Lit(std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                 std::int32_t y1) const;
+  // Writes a PNG, for looking at what a test saw.
+  bool SavePng(const std::filesystem::path& path) const;
+};
+
+// A private X server (Xvfb) on a display number of its own choosing.
+class XServer {
+ public:
+  explicit XServer(std::int32_t width = 1024, std::int32_t height = 768, int depth = 24,
+                   const std::vector<std::string>& extra_args = {});
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  [[nodiscard]] const std::string& Display() const { return m_display; }
+  [[nodiscard]] bool Ok() const { return !m_display.empty(); }
+  [[nodiscard]] pid_t Pid() const { return m_pid; }
+  // An environment for programs on this server (DISPLAY set; others added by the caller).
+  [[nodiscard]] std::map<std::string, std::string> Env(
+      std::map<std::string, std::string> more = {}) const;
+
+  [[nodiscard]] Image Grab(std::uint32_t window = 0) const;  // 0: the root window
+  // xdotool with the given arguments on this display; true on success.
+  bool XDoTool(const std::vector<std::string>& args) const;
+  // The pointer position on this display.
+  [[nodiscard]] std::pair<int, int> Pointer() const;
+  // Viewable top-level windows' ids (children of the root) whose WM_NAME or class contains text;
+  // empty text lists all of them.
+  [[nodiscard]] std::vector<std::uint32_t> Windows(const std::string& text = "") const;
+
+ private:
+  std::string m_display;
+  pid_t m_pid = -1;
+};
+
+// Polls the condition every 20 ms until it holds or the timeout runs out.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
+
+}  // namespace quarlo::e2e

@@ -1,0 +1,28 @@
+// The entry points of the password components that the saver loads from its component folder:
+// "PASSWORD.CPL" checks the password that ends a run, "MPR.DLL" changes it.
+#pragma once
+
+#include <cstdint>
+
+namespace quarlo {
+
+inline constexpr const char* kPasswordComponent = "PASSWORD.CPL";
+inline constexpr const char* kVerifyEntryPoint = "VerifyScreenSavePwd";
+inline constexpr const char* kChangeComponent = "MPR.DLL";
+inline constexpr const char* kChangeEntryPoint = "PwdChangePasswordA";
+
+// window: the X11 id of the saver window, which owns the dialog. True only for the right password.
+using VerifyScreenSavePwdFunction = bool (*)(std::uint64_t window);
+// provider "SCRSAVE", the owner window, 0, 0; the result is not used.
+using PwdChangePasswordAFunction = std::int32_t (*)(const char* provider, std::uint64_t window,
+                                                    std::uint32_t reserved1,
+                                                    std::uint32_t reserved2);
+
+}  // namespace quarlo
+
+// What a component exports, declared once so that its definition is checked against it.
+extern "C" {
+bool VerifyScreenSavePwd(std::uint64_t window);
+std::int32_t PwdChangePasswordA(const char* provider, std::uint64_t window,
+                                std::uint32_t reserved1, std::uint32_t reserved2);
+}

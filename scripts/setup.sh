@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian 12 packages), then configures and builds with the given presets
+# (default: "default"). Safe to run again: it installs and rebuilds only what is needed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libxcb1-dev libpng-dev libpam0g-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xdotool x11-apps x11-utils xauth libpam-wrapper
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo=()
+  if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi
+
+# CI treats warnings as errors; a contributor's newer compiler should not stop a build.
+werror=OFF
+if [[ -n ${CI:-} ]]; then werror=ON; fi
+
+presets=("$@")
+if ((${#presets[@]} == 0)); then presets=(default); fi
+for preset in "${presets[@]}"; do
+  cmake --preset "$preset" -DQUARLO_WERROR="$werror" >/dev/null
+  cmake --build --preset "$preset"
+done

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Every test: installs what is missing, builds, runs all tests (unit and whole-program under a
+# private Xvfb), then the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh default asan
+# Tests start their own X servers; a desktop's display must not leak into them.
+unset DISPLAY WAYLAND_DISPLAY
+ctest --preset default
+ctest --preset asan

@@ -1,0 +1,400 @@
+#include "platform/Registry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <iterator>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/Paths.h"
+
+namespace quarlo {
+namespace {
+
+using Value = TRegistry::Value;
+using ValueMap = std::map<std::string, Value>;
+using KeyMap = std::map<std::string, ValueMap>;  // by lower-case path below the root, "" the root
+
+constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegBinary = 3;
+constexpr std::uint32_t kRegDword = 4;
+// A user's registry file is small; a huge one is a mistake, not something to load.
+constexpr std::size_t kMaxFileSize = std::size_t{64} << 20U;
+
+constexpr std::string_view kBlanks = " \t";
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Lowered(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = LowerAscii(c);
+  return result;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// Nothing but blanks or a comment is left.
+bool IsLineEnd(std::string_view rest) {
+  rest = Trimmed(rest);
+  return rest.empty() || rest.front() == ';';
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// 1 to max_digits hex digits and nothing else.
+std::optional<std::uint32_t> ParseHex(std::string_view digits, std::size_t max_digits) {
+  if (digits.empty() || digits.size() > max_digits) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : digits) {
+    const int digit = HexDigit(c);
+    if (digit < 0) return std::nullopt;
+    value = (value << 4U) | static_cast<std::uint32_t>(digit);
+  }
+  return value;
+}
+
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// Version 5 files as regedit exports them are UTF-16LE with a byte-order mark.
+std::string Utf16LeToUtf8(std::string_view bytes) {
+  const auto unit_at = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]) |
+                                 (static_cast<unsigned char>(bytes[i + 1]) << 8U));
+  };
+  std::string out;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    char32_t code = unit_at(i);
+    if (code >= 0xD800 && code < 0xDC00 && i + 3 < bytes.size()) {
+      const char32_t low = unit_at(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        code = 0x10000 + ((code - 0xD800) << 10U) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    if (code >= 0xD800 && code < 0xE000) code = 0xFFFD;
+    AppendUtf8(out, code);
+  }
+  return out;
+}
+
+std::string DecodedText(std::string bytes) {
+  if (bytes.starts_with("\xFF\xFE")) return Utf16LeToUtf8(std::string_view(bytes).substr(2));
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  return bytes;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// A key path below the root, lower case; nullopt when a part of it is empty.
+std::optional<std::string> NormalizedKeyPath(std::string_view path) {
+  std::string result;
+  while (!path.empty()) {
+    const std::size_t end = path.find('\\');
+    const std::string_view part = path.substr(0, end);
+    if (part.empty()) return std::nullopt;
+    if (!result.empty()) result += '\\';
+    result += Lowered(part);
+    if (end == std::string_view::npos) break;
+    path.remove_prefix(end + 1);
+    if (path.empty()) return std::nullopt;
+  }
+  return result;
+}
+
+// The text between the brackets of a section line; nullopt for a key under another root.
+std::optional<std::string> SectionKeyPath(std::string_view inside) {
+  constexpr std::string_view kRootName = "HKEY_CURRENT_USER";
+  if (StartsWithNoCase(inside, "HKEY_")) {
+    const std::size_t end = inside.find('\\');
+    if (!EqualNoCase(inside.substr(0, end), kRootName)) return std::nullopt;
+    if (end == std::string_view::npos) return std::string();
+    inside.remove_prefix(end + 1);
+    if (inside.empty()) return std::string();
+  }
+  return NormalizedKeyPath(inside);
+}
+
+// A quoted string at text[pos] == '"' with \\ and \" escapes; pos ends past the closing quote.
+std::optional<std::string> ReadQuoted(std::string_view text, std::size_t& pos) {
+  std::string result;
+  for (std::size_t i = pos + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      pos = i + 1;
+      return result;
+    }
+    if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == '"')) ++i;
+    result += text[i];
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseHexBytes(std::string_view list) {
+  std::string bytes;
+  if (Trimmed(list).empty()) return bytes;
+  while (true) {
+    const std::size_t comma = list.find(',');
+    const std::optional<std::uint32_t> byte = ParseHex(Trimmed(list.substr(0, comma)), 2);
+    if (!byte) return std::nullopt;
+    bytes += static_cast<char>(*byte);
+    if (comma == std::string_view::npos) return bytes;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : m_lines(SplitLines(text)) {}
+
+  KeyMap Parse() {
+    KeyMap keys;
+    if (m_lines.empty()) return keys;
+    const std::string_view header = Trimmed(m_lines.front());
+    if (!EqualNoCase(header, "REGEDIT4") &&
+        !EqualNoCase(header, "Windows Registry Editor Version 5.00")) {
+      return keys;
+    }
+    keys.try_emplace("");
+    ValueMap* current = nullptr;  // values outside a usable section are skipped
+    for (m_next = 1; m_next < m_lines.size();) {
+      const std::string_view line = Trimmed(m_lines[m_next++]);
+      if (line.empty() || line.front() == ';') continue;
+      if (line.front() == '[') {
+        current = Section(keys, line);
+      } else if (current != nullptr && (line.front() == '"' || line.front() == '@')) {
+        ValueLine(*current, line);
+      }
+    }
+    return keys;
+  }
+
+ private:
+  static ValueMap* Section(KeyMap& keys, std::string_view line) {
+    if (!line.ends_with(']')) return nullptr;
+    std::string_view inside = line.substr(1, line.size() - 2);
+    const bool removal = inside.starts_with('-');
+    if (removal) inside.remove_prefix(1);
+    const std::optional<std::string> path = SectionKeyPath(inside);
+    if (!path) return nullptr;
+    if (removal) {
+      // [-Key] removes the key and everything below it.
+      for (auto it = keys.begin(); it != keys.end();) {
+        const bool below = path->empty() || it->first == *path ||
+                           (it->first.starts_with(*path) && it->first[path->size()] == '\\');
+        it = below ? keys.erase(it) : std::next(it);
+      }
+      keys.try_emplace("");
+      return nullptr;
+    }
+    // A key implies every key above it.
+    for (std::size_t end = path->find('\\'); end != std::string::npos;
+         end = path->find('\\', end + 1)) {
+      keys.try_emplace(path->substr(0, end));
+    }
+    return &keys[*path];
+  }
+
+  void ValueLine(ValueMap& values, std::string_view line) {
+    std::size_t pos = 1;
+    std::optional<std::string> name = std::string();
+    if (line.front() == '"') {
+      pos = 0;
+      name = ReadQuoted(line, pos);
+      if (!name) return;
+    }
+    std::string_view rest = Trimmed(line.substr(pos));
+    if (!rest.starts_with('=')) return;
+    rest = Trimmed(rest.substr(1));
+    const std::string key = Lowered(*name);
+    if (rest.starts_with('-') && IsLineEnd(rest.substr(1))) {
+      values.erase(key);
+    } else if (std::optional<Value> value = Data(rest)) {
+      values.insert_or_assign(key, std::move(*value));
+    }
+  }
+
+  std::optional<Value> Data(std::string_view rest) {
+    if (rest.starts_with('"')) {
+      std::size_t pos = 0;
+      std::optional<std::string> text = ReadQuoted(rest, pos);
+      if (!text || !IsLineEnd(rest.substr(pos))) return std::nullopt;
+      return Value{kRegSz, std::move(*text) + '\0'};
+    }
+    if (StartsWithNoCase(rest, "dword:")) {
+      rest.remove_prefix(6);
+      const std::size_t end = rest.find(';');
+      const std::optional<std::uint32_t> number = ParseHex(Trimmed(rest.substr(0, end)), 8);
+      if (!number) return std::nullopt;
+      std::string bytes;
+      for (unsigned shift = 0; shift < 32; shift += 8) {
+        bytes += static_cast<char>((*number >> shift) & 0xFFU);
+      }
+      return Value{kRegDword, std::move(bytes)};
+    }
+    if (!StartsWithNoCase(rest, "hex")) return std::nullopt;
+    rest.remove_prefix(3);
+    std::uint32_t type = kRegBinary;
+    if (rest.starts_with('(')) {
+      const std::size_t close = rest.find(')');
+      if (close == std::string_view::npos) return std::nullopt;
+      const std::optional<std::uint32_t> code = ParseHex(rest.substr(1, close - 1), 8);
+      if (!code) return std::nullopt;
+      type = *code;
+      rest.remove_prefix(close + 1);
+    }
+    if (!rest.starts_with(':')) return std::nullopt;
+    std::optional<std::string> bytes = ParseHexBytes(HexList(rest.substr(1)));
+    if (!bytes) return std::nullopt;
+    return Value{type, std::move(*bytes)};
+  }
+
+  // The byte list with its continuation lines ("01,02,\" then "  03"), comments cut off.
+  std::string HexList(std::string_view first) {
+    std::string list;
+    std::string_view part = first;
+    while (true) {
+      part = Trimmed(part.substr(0, part.find(';')));
+      if (!part.ends_with('\\') || m_next >= m_lines.size()) {
+        list += part;
+        return list;
+      }
+      list += part.substr(0, part.size() - 1);
+      const std::string_view next = Trimmed(m_lines[m_next]);
+      // A section or a value is never a continuation, so a stray backslash loses no line.
+      if (next.starts_with('[') || next.starts_with('"') || next.starts_with('@')) return list;
+      part = next;
+      ++m_next;
+    }
+  }
+
+  std::vector<std::string_view> m_lines;
+  std::size_t m_next = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> ReadRegistryFile(const std::filesystem::path& file) {
+  // O_NONBLOCK: a FIFO in place of the file must not hang the saver; it fails the check below.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> result;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    std::string bytes;
+    std::array<char, 4096> buffer{};
+    while (true) {
+      const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) break;
+      if (count == 0) {
+        result = std::move(bytes);
+        break;
+      }
+      bytes.append(buffer.data(), static_cast<std::size_t>(count));
+      if (bytes.size() > kMaxFileSize) break;
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+TRegistry::TRegistry() : TRegistry(ConfigDirectory() / "user.reg") {}
+
+TRegistry::TRegistry(std::filesystem::path file, RegistryFileReader reader)
+    : m_file(std::move(file)), m_reader(std::move(reader)) {}
+
+bool TRegistry::OpenKeyReadOnly(const std::string& key) {
+  CloseKey();
+  if (RootKey != HKEY_CURRENT_USER) return false;
+  std::string_view path = key;
+  // As with the Windows accessor, a leading backslash names the same key from the root.
+  if (path.starts_with('\\')) path.remove_prefix(1);
+  if (path.ends_with('\\')) path.remove_suffix(1);
+  const std::optional<std::string> wanted = NormalizedKeyPath(path);
+  if (!wanted) return false;
+  std::optional<std::string> bytes = m_reader(m_file);
+  if (!bytes) return false;
+  const std::string text = DecodedText(std::move(*bytes));
+  KeyMap keys = Parser(text).Parse();
+  const auto found = keys.find(*wanted);
+  if (found == keys.end()) return false;
+  m_values = std::move(found->second);
+  m_open = true;
+  return true;
+}
+
+std::int32_t TRegistry::ReadInteger(const std::string& name) const {
+  const auto found = m_open ? m_values.find(Lowered(name)) : m_values.end();
+  if (found == m_values.end()) {
+    throw ERegistryException("Failed to get data for '" + name + "'");
+  }
+  const Value& value = found->second;
+  if (value.type != kRegDword) throw ERegistryException("Invalid data type for '" + name + "'");
+  // A dword that is not four bytes cannot be read as one.
+  if (value.data.size() != 4) throw ERegistryException("Failed to get data for '" + name + "'");
+  std::uint32_t number = 0;
+  for (std::size_t i = 4; i-- > 0;) {
+    number = (number << 8U) | static_cast<unsigned char>(value.data[i]);
+  }
+  return static_cast<std::int32_t>(number);
+}
+
+void TRegistry::CloseKey() {
+  m_open = false;
+  m_values.clear();
+}
+
+}  // namespace quarlo

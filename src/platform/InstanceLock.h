@@ -1,0 +1,40 @@
+// The single-instance guard: a lock on a per-user file marks a running saver, and the kernel drops
+// it when the process ends, however it ends.
+#pragma once
+
+#include <filesystem>
+
+namespace quarlo {
+
+enum class LockResult {
+  Acquired,        // this process holds the guard
+  AlreadyRunning,  // another process holds it
+  Unavailable,     // the lock file cannot be used: go on without the guard
+};
+
+// runtime_directory/QuarloSemaphore when runtime_directory is an absolute path to a directory,
+// else temp_directory/QuarloSemaphore-<uid>.
+[[nodiscard]] std::filesystem::path InstanceLockFile(
+    const char* runtime_directory, const std::filesystem::path& temp_directory = "/tmp");
+// The same from $XDG_RUNTIME_DIR.
+[[nodiscard]] std::filesystem::path InstanceLockFile();
+
+class InstanceLock {
+ public:
+  explicit InstanceLock(std::filesystem::path file = InstanceLockFile());
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  // Never waits. The file is created (mode 0600) when missing and never removed.
+  LockResult Acquire();
+  // Gives the guard back; the next instance may run.
+  void Close();
+  [[nodiscard]] bool Held() const { return m_fd >= 0; }
+
+ private:
+  std::filesystem::path m_file;
+  int m_fd = -1;
+};
+
+}  // namespace quarlo

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "ScratchDirectory.h"
+#include "platform/Components.h"
+
+#ifndef QUARLO_TEST_COMPONENT
+#error "QUARLO_TEST_COMPONENT must give the test module's absolute path"
+#endif
+
+namespace quarlo {
+namespace {
+
+TEST(ComponentDirectoryTest, BesideTheExecutableNormalised) {
+  const struct {
+    const char* executable_directory;
+    const char* relative_path;
+    const char* expected;
+  } kRows[] = {
+      {"/opt/quarlo/bin", "../lib/quarlo", "/opt/quarlo/lib/quarlo"},
+      {"/opt/quarlo/bin/", "../lib/quarlo/", "/opt/quarlo/lib/quarlo"},
+      {"/usr/bin", "../lib/x86_64-linux-gnu/quarlo", "/usr/lib/x86_64-linux-gnu/quarlo"},
+      {"/usr/bin", "", "/usr/bin"},
+      {"/", "..", "/"},
+      {"", "../lib/quarlo", ""},     // executable folder unknown
+      {"bin", "../lib/quarlo", ""},  // never relative to the working directory
+      {"/usr/bin", "/etc", ""},
+  };
+  for (const auto& row : kRows) {
+    EXPECT_EQ(ComponentDirectory(row.executable_directory, row.relative_path), row.expected)
+        << row.executable_directory << " + " << row.relative_path;
+  }
+}
+
+TEST(ComponentDirectoryTest, SystemDirectoryIgnoresTheWorkingDirectory) {
+  const std::string before = GetSystemDirectory();
+  ASSERT_FALSE(before.empty());
+  EXPECT_TRUE(std::filesystem::path(before).is_absolute());
+  const std::filesystem::path working = std::filesystem::current_path();
+  std::filesystem::current_path("/");
+  const std::string after = GetSystemDirectory();
+  std::filesystem::current_path(working);
+  EXPECT_EQ(after, before);
+}
+
+using Answer = int (*)();
+
+TEST(ComponentsTest, LoadsByAbsolutePathOnly) {
+  const testing::ScratchDirectory dir;
+  const std::filesystem::path module = QUARLO_TEST_COMPONENT;
+  const struct {
+    const char* name;
+    std::string path;
+    bool loads;
+  } kRows[] = {
+      {"test module", module.string(), true},
+      {"missing file", (dir.Path() / "PASSWORD.CPL").string(), false},
+      {"not a module", dir.Write("text.so", "not an ELF file").string(), false},
+      {"relative path", module.filename().string(), false},
+      {"empty path", "", false},
+  };
+  for (const auto& row : kRows) {
+    const ModuleHandle handle = LoadLibrary(row.path);
+    EXPECT_EQ(handle != nullptr, row.loads) << row.name;
+    FreeLibrary(handle);
+  }
+}
+
+TEST(ComponentsTest, FindsExportedEntryPoints) {
+  const ModuleHandle module = LoadLibrary(QUARLO_TEST_COMPONENT);
+  ASSERT_NE(module, nullptr);
+  const ProcAddress entry = GetProcAddress(module, "QuarloTestAnswer");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(reinterpret_cast<Answer>(entry)(), 42);
+  EXPECT_EQ(GetProcAddress(module, "VerifyScreenSavePwd"), nullptr);
+  EXPECT_EQ(GetProcAddress(module, ""), nullptr);
+  FreeLibrary(module);
+  EXPECT_EQ(GetProcAddress(nullptr, "QuarloTestAnswer"), nullptr);
+}
+
+}  // namespace
+}  // namespace quarlo

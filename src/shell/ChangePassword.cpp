@@ -1,9 +1,43 @@
 #include "shell/ChangePassword.h"
 
-namespace quarlo {
+#include "platform/Components.h"
+#include "platform/PasswordComponents.h"
+#include "platform/StrToInt.h"
 
-int ChangePassword(const std::string& /*handle_param*/) {
-  return 0;  // no component ships on Linux; the full path is not built yet
+namespace quarlo {
+namespace {
+
+// Unloads the component also when the handle conversion throws.
+class LoadedLibrary {
+ public:
+  explicit LoadedLibrary(ModuleHandle module) : m_module(module) {}
+  ~LoadedLibrary() { FreeLibrary(m_module); }
+  LoadedLibrary(const LoadedLibrary&) = delete;
+  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+ private:
+  ModuleHandle m_module;
+};
+
+}  // namespace
+
+int ChangePassword(const std::string& handle_param) {
+  std::string sys_dir = GetSystemDirectory();
+  if (sys_dir.empty()) return 0;
+  if (!sys_dir.ends_with('/')) sys_dir += '/';
+
+  const ModuleHandle module = LoadLibrary(sys_dir + kChangeComponent);
+  if (module == nullptr) return 0;
+  const LoadedLibrary library(module);
+
+  const ProcAddress address = GetProcAddress(module, kChangeEntryPoint);
+  if (address == nullptr) return 0;
+  // Converted only once the function is known: without it a bad handle is no error.
+  const std::int32_t handle = StrToInt(handle_param);
+  const auto change = reinterpret_cast<PwdChangePasswordAFunction>(address);
+  // The handle is a window id: its bit pattern, not a sign-extended value.
+  change("SCRSAVE", static_cast<std::uint32_t>(handle), 0, 0);
+  return 0;
 }
 
 }  // namespace quarlo

@@ -1,0 +1,120 @@
+#include "platform/x11/InputGrab.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace quarlo {
+namespace {
+
+constexpr std::chrono::milliseconds kRetryInterval{50};
+
+GrabResult FromStatus(std::uint8_t status) {
+  switch (status) {
+    case XCB_GRAB_STATUS_SUCCESS:
+      return GrabResult::Grabbed;
+    case XCB_GRAB_STATUS_ALREADY_GRABBED:
+    case XCB_GRAB_STATUS_FROZEN:
+      return GrabResult::HeldByAnother;
+    case XCB_GRAB_STATUS_NOT_VIEWABLE:
+      return GrabResult::NotViewable;
+    default:
+      return GrabResult::Failed;
+  }
+}
+
+template <typename Reply>
+GrabResult FromReply(Reply* raw_reply) {
+  const std::unique_ptr<Reply, decltype(&std::free)> reply(raw_reply, &std::free);
+  return reply ? FromStatus(reply->status) : GrabResult::Failed;
+}
+
+template <typename Attempt>
+GrabResult Retry(Attempt attempt, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  GrabResult result = attempt();
+  // Another client's grab may be short-lived, and a window manager maps a new window late.
+  while ((result == GrabResult::HeldByAnother || result == GrabResult::NotViewable) &&
+         std::chrono::steady_clock::now() + kRetryInterval <= deadline) {
+    std::this_thread::sleep_for(kRetryInterval);
+    result = attempt();
+  }
+  return result;
+}
+
+bool Usable(xcb_connection_t* connection) {
+  return connection != nullptr && xcb_connection_has_error(connection) == 0;
+}
+
+}  // namespace
+
+GrabResult TryGrabKeyboard(xcb_connection_t* connection, xcb_window_t window) {
+  if (!Usable(connection) || window == XCB_WINDOW_NONE) return GrabResult::Failed;
+  return FromReply(
+      xcb_grab_keyboard_reply(connection,
+                              xcb_grab_keyboard(connection, 1, window, XCB_CURRENT_TIME,
+                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                              nullptr));
+}
+
+GrabResult TryGrabPointer(xcb_connection_t* connection, xcb_window_t window) {
+  if (!Usable(connection) || window == XCB_WINDOW_NONE) return GrabResult::Failed;
+  constexpr std::uint16_t kEvents =
+      XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
+  // No cursor of its own: the window's cursor shows, so the saver still decides when it is blank.
+  return FromReply(xcb_grab_pointer_reply(
+      connection,
+      xcb_grab_pointer(connection, 1, window, kEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                       XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+      nullptr));
+}
+
+GrabResult GrabKeyboard(xcb_connection_t* connection, xcb_window_t window,
+                        std::chrono::milliseconds patience) {
+  return Retry([&] { return TryGrabKeyboard(connection, window); }, patience);
+}
+
+GrabResult GrabPointer(xcb_connection_t* connection, xcb_window_t window,
+                       std::chrono::milliseconds patience) {
+  return Retry([&] { return TryGrabPointer(connection, window); }, patience);
+}
+
+std::string Describe(GrabResult result) {
+  switch (result) {
+    case GrabResult::Grabbed:
+      return "grabbed";
+    case GrabResult::HeldByAnother:
+      return "another program holds it";
+    case GrabResult::NotViewable:
+      return "the window is not on the screen";
+    case GrabResult::Failed:
+      break;
+  }
+  return "the X server refused";
+}
+
+InputGrab::InputGrab(xcb_connection_t* connection, xcb_window_t window) : m_connection(connection) {
+  const GrabResult keyboard = GrabKeyboard(connection, window, kPatience);
+  const GrabResult pointer = GrabPointer(connection, window, kPatience);
+  m_keyboard = keyboard == GrabResult::Grabbed;
+  m_pointer = pointer == GrabResult::Grabbed;
+  if (!m_keyboard) {
+    std::fprintf(stderr,
+                 "quarlo: cannot grab the keyboard (%s); other programs may see what is typed\n",
+                 Describe(keyboard).c_str());
+  }
+  if (!m_pointer) {
+    std::fprintf(stderr, "quarlo: cannot grab the pointer (%s); other programs may get clicks\n",
+                 Describe(pointer).c_str());
+  }
+}
+
+InputGrab::~InputGrab() {
+  if (!Usable(m_connection)) return;
+  if (m_keyboard) xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+  if (m_pointer) xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+  xcb_flush(m_connection);
+}
+
+}  // namespace quarlo

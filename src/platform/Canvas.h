@@ -83,9 +83,30 @@ class TCanvas {
   [[nodiscard]] TRect TakeChangedRect();
 
  private:
+  friend class TBitmap;  // a new size changes every pixel
+
+  // One polygon side as the fill walks down the rows: its crossing with row y is x + rem / dy.
+  struct EdgeWalk {
+    std::int64_t x = 0;
+    std::int64_t rem = 0;
+    std::int64_t x_step = 0;
+    std::int64_t rem_step = 0;
+    std::int64_t dy = 1;
+    std::int64_t first_row = 0;
+    std::int64_t last_row = 0;
+  };
+
+  [[nodiscard]] TRect Bounds() const;
+  void FillPolygon(std::span<const TPoint> points);
+  void FillEdgeRows(std::span<EdgeWalk> edges, std::span<std::int64_t> crossings,
+                    std::int64_t first_row, std::int64_t last_row);
+
   TBitmap* m_bitmap;
   TPoint m_pen_pos;
   TRect m_changed;
+  // Polygons with more sides than fit on the stack reuse these, so they allocate once.
+  std::vector<EdgeWalk> m_edge_scratch;
+  std::vector<std::int64_t> m_crossing_scratch;
 };
 
 class TBitmap {

@@ -1,0 +1,577 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Canvas.h"
+
+namespace quarlo {
+namespace {
+
+__extension__ typedef __int128 Int128;
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr TColor kPaint = 0x0000FF;  // brush in the pictures: 'o'
+constexpr TColor kOther = 0x00FF00;  // a third colour for copies: 'x'
+
+// A bitmap as text, one line per row: '.' white, '#' black (the pen), 'o' the brush, 'x' kOther.
+std::string Drawn(const TBitmap& bitmap) {
+  std::string text;
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    if (y > 0) text += '\n';
+    for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
+      const TColor color = bitmap.ColorAt(x, y);
+      text += color == clWhite   ? '.'
+              : color == clBlack ? '#'
+              : color == kPaint  ? 'o'
+              : color == kOther  ? 'x'
+                                 : '?';
+    }
+  }
+  return text;
+}
+
+std::string Rows(std::initializer_list<std::string_view> rows) {
+  std::string text;
+  for (const std::string_view row : rows) {
+    if (!text.empty()) text += '\n';
+    text += row;
+  }
+  return text;
+}
+
+// The inverse of Drawn, to set up a source picture.
+void Paint(TBitmap& bitmap, std::initializer_list<std::string_view> rows) {
+  std::int32_t y = 0;
+  for (const std::string_view row : rows) {
+    for (std::size_t x = 0; x < row.size(); ++x) {
+      const TColor color = row[x] == '#'   ? clBlack
+                           : row[x] == 'o' ? kPaint
+                           : row[x] == 'x' ? kOther
+                                           : clWhite;
+      bitmap.Scanline(y)[x] = ColorToPixel(color);
+    }
+    ++y;
+  }
+}
+
+// Smallest rectangle holding every pixel that is not white.
+TRect PaintedBox(const TBitmap& bitmap) {
+  TRect box;
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
+      if (bitmap.ColorAt(x, y) != clWhite) box.Unite(TRect{x, y, x + 1, y + 1});
+    }
+  }
+  return box;
+}
+
+std::string Describe(std::initializer_list<TPoint> points) {
+  std::string text;
+  for (const TPoint point : points) {
+    text += "(" + std::to_string(point.X) + "," + std::to_string(point.Y) + ") ";
+  }
+  return text;
+}
+
+// A white bitmap whose canvas has nothing pending, paints in black and the brush colour.
+struct Sheet {
+  TBitmap bitmap;
+  TCanvas& canvas;
+  Sheet(std::int32_t width, std::int32_t height) : bitmap(width, height), canvas(bitmap.Canvas()) {
+    canvas.Brush.Color = kPaint;
+    (void)canvas.TakeChangedRect();
+  }
+};
+
+// --- Reference rules, written pixel by pixel and independent of the canvas code ---
+
+// A character grid of the same shape as Drawn's output.
+struct Picture {
+  std::int32_t width;
+  std::int32_t height;
+  std::string text;
+  Picture(std::int32_t w, std::int32_t h) : width(w), height(h) {
+    for (std::int32_t y = 0; y < h; ++y) {
+      if (y > 0) text += '\n';
+      text.append(static_cast<std::size_t>(w), '.');
+    }
+  }
+  void Set(Int128 x, Int128 y, char ink) {
+    if (x < 0 || x >= width || y < 0 || y >= height) return;
+    text[static_cast<std::size_t>(y * (width + 1) + x)] = ink;
+  }
+};
+
+Int128 CeilDivRef(Int128 num, Int128 den) {  // den > 0
+  return num / den + (num % den > 0 ? 1 : 0);
+}
+
+// 1-pixel line: for every step along the major axis from `from` (in) to `to` (out), the pixel
+// nearest the true line; a tie goes to the smaller coordinate.
+void ReferenceLine(Picture& picture, TPoint from, TPoint to, char ink) {
+  const Int128 dx = Int128{to.X} - from.X;
+  const Int128 dy = Int128{to.Y} - from.Y;
+  const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+  const Int128 da = x_major ? dx : dy;  // signed
+  const Int128 db = x_major ? dy : dx;
+  if (da == 0) return;
+  const Int128 a0 = x_major ? from.X : from.Y;
+  const Int128 b0 = x_major ? from.Y : from.X;
+  const std::int32_t a_size = x_major ? picture.width : picture.height;
+  const Int128 sign = da > 0 ? 1 : -1;
+  for (std::int32_t a = 0; a < a_size; ++a) {
+    const Int128 t = a - a0;
+    if (da > 0 ? (t < 0 || t >= da) : (t > 0 || t <= da)) continue;
+    // b = ceil(b0 + t db / da - 1/2)
+    const Int128 b = b0 + CeilDivRef(2 * t * db * sign - da * sign, 2 * da * sign);
+    if (x_major) {
+      picture.Set(a, b, ink);
+    } else {
+      picture.Set(b, a, ink);
+    }
+  }
+}
+
+// Wide pen: pixels whose centre is within width / 2 of the segment; an even pen tests centres
+// half a pixel down and right. In doubled coordinates, so every quantity is an integer.
+void ReferenceWideLine(Picture& picture, TPoint from, TPoint to, std::int32_t width, char ink) {
+  const Int128 c = width % 2 == 0 ? 1 : 0;
+  const Int128 dx = Int128{to.X} - from.X;
+  const Int128 dy = Int128{to.Y} - from.Y;
+  const Int128 length_sq = dx * dx + dy * dy;
+  const Int128 w_sq = Int128{width} * width;
+  for (std::int32_t y = 0; y < picture.height; ++y) {
+    for (std::int32_t x = 0; x < picture.width; ++x) {
+      const Int128 vx = 2 * (Int128{x} - from.X) + c;
+      const Int128 vy = 2 * (Int128{y} - from.Y) + c;
+      const Int128 wx = vx - 2 * dx;
+      const Int128 wy = vy - 2 * dy;
+      const Int128 along = vx * dx + vy * dy;
+      const Int128 across = vx * dy - vy * dx;
+      const bool near_start = vx * vx + vy * vy <= w_sq;
+      const bool near_end = wx * wx + wy * wy <= w_sq;
+      const bool near_body = length_sq > 0 && along >= 0 && along <= 2 * length_sq &&
+                             across * across <= w_sq * length_sq;
+      if (near_start || near_end || near_body) picture.Set(x, y, ink);
+    }
+  }
+}
+
+// Fill: pixel (x, y) is in when an odd number of sides cross row y at or left of x; a side
+// covers rows from its upper end (in) to its lower end (out).
+void ReferenceFill(Picture& picture, const std::vector<TPoint>& points, char ink) {
+  for (std::int32_t y = 0; y < picture.height; ++y) {
+    for (std::int32_t x = 0; x < picture.width; ++x) {
+      int crossings = 0;
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        TPoint top = points[i];
+        TPoint bottom = points[(i + 1) % points.size()];
+        if (top.Y > bottom.Y) std::swap(top, bottom);
+        if (y < top.Y || y >= bottom.Y) continue;
+        const Int128 dy = Int128{bottom.Y} - top.Y;
+        const Int128 lhs = Int128{top.X} * dy + (Int128{y} - top.Y) * (Int128{bottom.X} - top.X);
+        if (lhs <= Int128{x} * dy) ++crossings;
+      }
+      if (crossings % 2 == 1) picture.Set(x, y, ink);
+    }
+  }
+}
+
+// Mostly coordinates around a small bitmap, with the int32 limits and wild values mixed in.
+class Coordinates {
+ public:
+  explicit Coordinates(std::uint32_t seed) : m_engine(seed) {}
+
+  std::int32_t Next() {
+    switch (Pick(6)) {
+      case 0:
+        return kExtremes[static_cast<std::size_t>(Pick(std::size(kExtremes)))];
+      case 1:
+        return std::uniform_int_distribution<std::int32_t>(kMin, kMax)(m_engine);
+      default:
+        return std::uniform_int_distribution<std::int32_t>(-12, 24)(m_engine);
+    }
+  }
+  std::int32_t Within(std::int32_t lo, std::int32_t hi) {
+    return std::uniform_int_distribution<std::int32_t>(lo, hi)(m_engine);
+  }
+  std::int32_t Pick(std::size_t n) {
+    return std::uniform_int_distribution<std::int32_t>(0,
+                                                       static_cast<std::int32_t>(n) - 1)(m_engine);
+  }
+
+ private:
+  static constexpr std::int32_t kExtremes[] = {kMin, kMin + 1, -(1 << 30), -65536,   -1,  0, 1, 7,
+                                               8,    9,        1 << 30,    kMax - 1, kMax};
+  std::mt19937 m_engine;
+};
+
+// --- Rectangles and the bitmap ---
+
+TEST(CanvasRect, UniteAndIntersectIgnoreEmptyRectangles) {
+  struct Case {
+    TRect a, b, united, intersected;
+  };
+  const Case cases[] = {
+      {{0, 0, 2, 2}, {1, 1, 3, 3}, {0, 0, 3, 3}, {1, 1, 2, 2}},
+      {{0, 0, 2, 2}, {}, {0, 0, 2, 2}, {}},
+      {{}, {1, 1, 3, 3}, {1, 1, 3, 3}, {}},
+      {{5, 5, 3, 3}, {1, 1, 2, 2}, {1, 1, 2, 2}, {}},
+      {{0, 0, 1, 1}, {2, 2, 3, 3}, {0, 0, 3, 3}, {}},
+      {{kMin, kMin, kMax, kMax}, {0, 0, 4, 4}, {kMin, kMin, kMax, kMax}, {0, 0, 4, 4}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.a.United(c.b), c.united);
+    EXPECT_EQ(c.b.United(c.a), c.united);
+    EXPECT_EQ(c.a.Intersected(c.b), c.intersected);
+    EXPECT_EQ(c.b.Intersected(c.a), c.intersected);
+    TRect in_place = c.a;
+    in_place.Unite(c.b);
+    EXPECT_EQ(in_place, c.united);
+    in_place = c.a;
+    in_place.Intersect(c.b);
+    EXPECT_EQ(in_place, c.intersected);
+  }
+}
+
+TEST(CanvasBitmap, NewSizeStartsWhiteAndNegativeCountsAsZero) {
+  TBitmap bitmap(3, 2);
+  ASSERT_EQ(bitmap.Pixels().size(), 6u);
+  EXPECT_TRUE(std::ranges::all_of(bitmap.Pixels(), [](Pixel p) { return p == 0xFFFFFFFFu; }));
+  EXPECT_EQ(bitmap.Canvas().TakeChangedRect(), (TRect{0, 0, 3, 2}));
+
+  bitmap.Canvas().Brush.Color = clBlack;
+  bitmap.Canvas().FillRect(TRect{0, 0, 1, 1});
+  bitmap.SetSize(3, 2);  // same size: the picture stays
+  EXPECT_EQ(Drawn(bitmap), Rows({"#..", "..."}));
+  bitmap.SetSize(2, 3);
+  EXPECT_EQ(Drawn(bitmap), Rows({"..", "..", ".."}));
+  EXPECT_EQ(bitmap.Canvas().TakeChangedRect(), (TRect{0, 0, 2, 3}));
+
+  bitmap.SetSize(-4, 5);
+  EXPECT_EQ(bitmap.Width(), 0);
+  EXPECT_EQ(bitmap.Height(), 5);
+  EXPECT_TRUE(bitmap.Pixels().empty());
+  EXPECT_TRUE(bitmap.Canvas().TakeChangedRect().IsEmpty());
+}
+
+// --- Drawing operations, pixel by pixel ---
+
+TEST(CanvasFillRect, FillsHalfOpenRectangleClippedToBitmap) {
+  struct Case {
+    TRect rect;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{1, 0, 3, 2}, Rows({".oo.", ".oo.", "...."})},
+      {{2, 1, 2, 3}, Rows({"....", "....", "...."})},
+      {{3, 2, 1, 0}, Rows({"....", "....", "...."})},
+      {{-5, -5, 1, 9}, Rows({"o...", "o...", "o..."})},
+      {{3, 2, kMax, kMax}, Rows({"....", "....", "...o"})},
+      {{kMin, kMin, kMax, kMax}, Rows({"oooo", "oooo", "oooo"})},
+      {{kMin, kMin, 0, kMax}, Rows({"....", "....", "...."})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "rect " << c.rect.Left << "," << c.rect.Top << ","
+                                      << c.rect.Right << "," << c.rect.Bottom);
+    Sheet sheet(4, 3);
+    sheet.canvas.FillRect(c.rect);
+    EXPECT_EQ(Drawn(sheet.bitmap), c.expected);
+    EXPECT_EQ(sheet.canvas.TakeChangedRect(), PaintedBox(sheet.bitmap));
+  }
+}
+
+struct LineCase {
+  TPoint from;
+  TPoint to;
+  std::int32_t pen_width;
+  std::string expected;
+};
+
+void CheckLines(std::int32_t width, std::int32_t height, std::initializer_list<LineCase> cases) {
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(Describe({c.from, c.to}) + "pen " + std::to_string(c.pen_width));
+    Sheet sheet(width, height);
+    sheet.canvas.Pen.Width = c.pen_width;
+    sheet.canvas.MoveTo(c.from.X, c.from.Y);
+    sheet.canvas.LineTo(c.to.X, c.to.Y);
+    EXPECT_EQ(Drawn(sheet.bitmap), c.expected);
+    EXPECT_EQ(sheet.canvas.PenPos(), c.to);
+    EXPECT_EQ(sheet.canvas.TakeChangedRect(), PaintedBox(sheet.bitmap));
+  }
+}
+
+TEST(CanvasLine, ThinPenPaintsFromStartUpToButWithoutEnd) {
+  CheckLines(
+      5, 5,
+      {
+          {{0, 1}, {4, 1}, 1, Rows({".....", "####.", ".....", ".....", "....."})},
+          {{4, 1}, {0, 1}, 1, Rows({".....", ".####", ".....", ".....", "....."})},
+          {{2, 0}, {2, 4}, 1, Rows({"..#..", "..#..", "..#..", "..#..", "....."})},
+          {{0, 0}, {4, 4}, 1, Rows({"#....", ".#...", "..#..", "...#.", "....."})},
+          {{4, 0}, {0, 4}, 1, Rows({"....#", "...#.", "..#..", ".#...", "....."})},
+          // Halfway between two rows goes to the upper one, in either direction.
+          {{0, 0}, {4, 2}, 1, Rows({"##...", "..##.", ".....", ".....", "....."})},
+          {{4, 2}, {0, 0}, 1, Rows({".#...", "..##.", "....#", ".....", "....."})},
+          {{1, 0}, {3, 4}, 1, Rows({".#...", ".#...", "..#..", "..#..", "....."})},
+          {{2, 2}, {2, 2}, 1, Rows({".....", ".....", ".....", ".....", "....."})},
+          // Widths up to 1 are the thin pen.
+          {{0, 1}, {4, 1}, 0, Rows({".....", "####.", ".....", ".....", "....."})},
+          {{0, 1}, {4, 1}, -7, Rows({".....", "####.", ".....", ".....", "....."})},
+          // Lines through far-away points keep their direction inside the bitmap.
+          {{kMin, kMin}, {kMax, kMax}, 1, Rows({"#....", ".#...", "..#..", "...#.", "....#"})},
+          {{kMax, 3}, {kMin, 3}, 1, Rows({".....", ".....", ".....", "#####", "....."})},
+          {{2, kMin}, {2, 2}, 1, Rows({"..#..", "..#..", ".....", ".....", "....."})},
+      });
+}
+
+TEST(CanvasLine, WidePenIsExactlyItsWidthAcrossWithRoundEnds) {
+  CheckLines(8, 8,
+             {
+                 {{2, 4},
+                  {5, 4},
+                  3,
+                  Rows({"........", "........", "........", ".######.", ".######.", ".######.",
+                        "........", "........"})},
+                 // An even pen leans up and left by the half pixel it cannot centre.
+                 {{4, 2},
+                  {4, 5},
+                  4,
+                  Rows({"...##...", "..####..", "..####..", "..####..", "..####..", "..####..",
+                        "...##...", "........"})},
+                 {{2, 2},
+                  {5, 5},
+                  3,
+                  Rows({"........", ".###....", ".####...", ".#####..", "..#####.", "...####.",
+                        "....###.", "........"})},
+                 {{3, 3},
+                  {3, 3},
+                  5,
+                  Rows({"........", "..###...", ".#####..", ".#####..", ".#####..", "..###...",
+                        "........", "........"})},
+                 {{kMin, 1},
+                  {kMax, 1},
+                  2,
+                  Rows({"########", "########", "........", "........", "........", "........",
+                        "........", "........"})},
+             });
+}
+
+struct PolygonCase {
+  std::vector<TPoint> points;
+  std::int32_t pen_width;
+  std::string expected;
+};
+
+TEST(CanvasPolygon, FillsEvenOddThenOutlinesEverySide) {
+  const PolygonCase cases[] = {
+      {{{1, 1}, {4, 1}, {4, 4}, {1, 4}},
+       1,
+       Rows({"......", ".####.", ".#oo#.", ".#oo#.", ".####.", "......"})},
+      {{{1, 1}, {5, 1}, {1, 5}},
+       1,
+       Rows({"......", ".#####", ".#oo#.", ".#o#..", ".##...", ".#...."})},
+      // Traced twice, every pixel is crossed an even number of times: no fill.
+      {{{1, 1}, {4, 1}, {4, 4}, {1, 4}, {1, 1}, {4, 1}, {4, 4}, {1, 4}},
+       1,
+       Rows({"......", ".####.", ".#..#.", ".#..#.", ".####.", "......"})},
+      // No area, still an outline, end points included.
+      {{{1, 1}, {3, 3}, {5, 5}},
+       1,
+       Rows({"......", ".#....", "..#...", "...#..", "....#.", ".....#"})},
+      {{{2, 2}}, 1, Rows({"......", "......", "......", "......", "......", "......"})},
+      {{{2, 2}}, 3, Rows({"......", ".###..", ".###..", ".###..", "......", "......"})},
+      {{}, 3, Rows({"......", "......", "......", "......", "......", "......"})},
+      // Clipped on every side.
+      {{{-9, -9}, {kMax, -9}, {kMax, 3}, {-9, 3}},
+       1,
+       Rows({"oooooo", "oooooo", "oooooo", "######", "......", "......"})},
+  };
+  for (const PolygonCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.points.size() << " points, pen " << c.pen_width);
+    Sheet sheet(6, 6);
+    sheet.canvas.Pen.Width = c.pen_width;
+    sheet.canvas.MoveTo(3, 0);
+    sheet.canvas.Polygon(c.points);
+    EXPECT_EQ(Drawn(sheet.bitmap), c.expected);
+    EXPECT_EQ(sheet.canvas.PenPos(), (TPoint{3, 0})) << "Polygon leaves the pen position alone";
+    EXPECT_EQ(sheet.canvas.TakeChangedRect(), PaintedBox(sheet.bitmap));
+  }
+}
+
+TEST(CanvasCopyRect, CopiesSameSizeBlockClippedToBothBitmaps) {
+  struct Case {
+    TRect dest;
+    TRect source_rect;
+    bool within_one_bitmap;
+    std::string expected;
+    TRect changed;
+  };
+  const Case cases[] = {
+      {{2, 1, 4, 3}, {0, 0, 2, 2}, false, Rows({"....", "..#o", "..o#"}), {2, 1, 4, 3}},
+      {{-1, -1, 1, 1}, {0, 0, 2, 2}, false, Rows({"#...", "....", "...."}), {0, 0, 1, 1}},
+      {{0, 0, 2, 2}, {-1, 0, 1, 2}, false, Rows({".#..", ".o..", "...."}), {1, 0, 2, 2}},
+      {{3, 2, kMax, kMax}, {0, 0, kMax, kMax}, false, Rows({"....", "....", "...#"}), {3, 2, 4, 3}},
+      {{kMin, kMin, kMax, kMax}, {0, 0, 4, 3}, false, Rows({"....", "....", "...."}), {}},
+      // Overlapping moves inside one bitmap read every pixel before overwriting it.
+      {{1, 1, 4, 3}, {0, 0, 3, 2}, true, Rows({"#o..", "o#o.", ".o#."}), {1, 1, 4, 3}},
+      {{0, 0, 3, 2}, {1, 1, 4, 3}, true, Rows({"#...", ".ox.", "..ox"}), {0, 0, 3, 2}},
+      {{1, 0, 4, 1}, {0, 0, 3, 1}, true, Rows({"##o.", "o#..", "..ox"}), {1, 0, 4, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "dest " << c.dest.Left << "," << c.dest.Top << ", source "
+                                      << c.source_rect.Left << "," << c.source_rect.Top);
+    Sheet source(4, 3);
+    Paint(source.bitmap, {"#o..", "o#..", "..ox"});
+    Sheet dest(4, 3);
+    Sheet& target = c.within_one_bitmap ? source : dest;
+    target.canvas.CopyRect(c.dest, source.canvas, c.source_rect);
+    EXPECT_EQ(Drawn(target.bitmap), c.expected);
+    EXPECT_EQ(target.canvas.TakeChangedRect(), c.changed);
+  }
+}
+
+TEST(Canvas, ChangedRectCollectsEveryCallUntilTaken) {
+  Sheet sheet(10, 10);
+  sheet.canvas.FillRect(TRect{1, 1, 3, 2});
+  sheet.canvas.MoveTo(6, 8);
+  sheet.canvas.LineTo(8, 8);
+  sheet.canvas.MoveTo(-50, -50);
+  sheet.canvas.LineTo(-50, 50);  // entirely outside: adds nothing
+  EXPECT_EQ(sheet.canvas.TakeChangedRect(), (TRect{1, 1, 8, 9}));
+  EXPECT_TRUE(sheet.canvas.TakeChangedRect().IsEmpty());
+}
+
+// --- Whole rules against the pixel-by-pixel references ---
+
+TEST(CanvasLine, ThinPenMatchesNearestPixelRuleForAnyCoordinates) {
+  Coordinates random(1);
+  for (int i = 0; i < 3000; ++i) {
+    const TPoint from{random.Next(), random.Next()};
+    // Aim half of the lines through the bitmap from wherever they start.
+    TPoint to{random.Next(), random.Next()};
+    if (i % 2 == 0) {
+      const auto aim = [&](std::int32_t start, std::int32_t target) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            2 * std::int64_t{target} - start + random.Within(-3, 3), kMin, kMax));
+      };
+      to = TPoint{aim(from.X, random.Within(0, 11)), aim(from.Y, random.Within(0, 9))};
+    }
+    Sheet sheet(12, 10);
+    sheet.canvas.MoveTo(from.X, from.Y);
+    sheet.canvas.LineTo(to.X, to.Y);
+    Picture expected(12, 10);
+    ReferenceLine(expected, from, to, '#');
+    ASSERT_EQ(Drawn(sheet.bitmap), expected.text) << Describe({from, to});
+    ASSERT_EQ(sheet.canvas.TakeChangedRect(), PaintedBox(sheet.bitmap)) << Describe({from, to});
+  }
+}
+
+TEST(CanvasLine, WidePenMatchesDistanceRule) {
+  Coordinates random(2);
+  // Up to 2^24: past the range where the canvas keeps to 64-bit arithmetic.
+  const auto far = [&] { return random.Within(-(1 << 24), 1 << 24); };
+  for (int i = 0; i < 3000; ++i) {
+    const std::int32_t pen_width = i % 50 == 0 ? random.Within(2, 5000) : random.Within(2, 9);
+    TPoint from{random.Within(-12, 24), random.Within(-12, 24)};
+    TPoint to{random.Within(-12, 24), random.Within(-12, 24)};
+    if (i % 3 == 1) {
+      from = TPoint{far(), far()};
+      to = TPoint{2 * random.Within(0, 11) - from.X + random.Within(-3, 3),
+                  2 * random.Within(0, 9) - from.Y + random.Within(-3, 3)};
+    }
+    Sheet sheet(12, 10);
+    sheet.canvas.Pen.Width = pen_width;
+    sheet.canvas.MoveTo(from.X, from.Y);
+    sheet.canvas.LineTo(to.X, to.Y);
+    Picture expected(12, 10);
+    ReferenceWideLine(expected, from, to, pen_width, '#');
+    ASSERT_EQ(Drawn(sheet.bitmap), expected.text) << Describe({from, to}) << "pen " << pen_width;
+    ASSERT_EQ(sheet.canvas.TakeChangedRect(), PaintedBox(sheet.bitmap)) << Describe({from, to});
+  }
+}
+
+TEST(CanvasPolygon, MatchesEvenOddFillAndLineRules) {
+  Coordinates random(3);
+  for (int i = 0; i < 2000; ++i) {
+    // Up to 24 points: past the number that fits the canvas's stack arrays.
+    std::vector<TPoint> points(static_cast<std::size_t>(random.Within(1, 24)));
+    for (TPoint& point : points) point = TPoint{random.Next(), random.Next()};
+    Sheet sheet(12, 10);
+    sheet.canvas.Polygon(points);
+    Picture expected(12, 10);
+    ReferenceFill(expected, points, 'o');
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      ReferenceLine(expected, points[(k + points.size() - 1) % points.size()], points[k], '#');
+    }
+    std::string described;
+    for (const TPoint point : points) described += Describe({point});
+    ASSERT_EQ(Drawn(sheet.bitmap), expected.text) << described;
+    ASSERT_EQ(sheet.canvas.TakeChangedRect(), PaintedBox(sheet.bitmap)) << described;
+  }
+}
+
+// Every operation with any coordinates: nothing written outside the bitmap (AddressSanitizer
+// watches the buffer) and every changed pixel inside the reported rectangle.
+TEST(Canvas, AnyCoordinatesOnlyChangePixelsInsideTheChangedRect) {
+  Coordinates random(4);
+  TBitmap bitmap(9, 7);
+  TBitmap other(5, 6);
+  TCanvas& canvas = bitmap.Canvas();
+  other.Canvas().Brush.Color = kOther;
+  other.Canvas().FillRect(TRect{1, 1, 4, 5});
+  const std::int32_t widths[] = {kMin, -1, 0, 1, 2, 3, 4, 7, 1 << 20, (1 << 20) + 1, kMax};
+  const auto next_rect = [&] {
+    return TRect{random.Next(), random.Next(), random.Next(), random.Next()};
+  };
+  std::vector<TPoint> points;
+  for (int i = 0; i < 20000; ++i) {
+    const std::vector<Pixel> before(bitmap.Pixels().begin(), bitmap.Pixels().end());
+    canvas.Pen.Color = static_cast<TColor>(random.Within(0, 0xFFFFFF));
+    canvas.Brush.Color = static_cast<TColor>(random.Within(0, 0xFFFFFF));
+    canvas.Pen.Width = widths[static_cast<std::size_t>(random.Pick(std::size(widths)))];
+    const int operation = random.Pick(5);
+    switch (operation) {
+      case 0:
+        canvas.FillRect(next_rect());
+        break;
+      case 1:
+        canvas.MoveTo(random.Next(), random.Next());
+        canvas.LineTo(random.Next(), random.Next());
+        break;
+      case 2:
+        points.resize(static_cast<std::size_t>(random.Within(0, 24)));
+        for (TPoint& point : points) point = TPoint{random.Next(), random.Next()};
+        canvas.Polygon(points);
+        break;
+      case 3:
+        canvas.CopyRect(next_rect(), other.Canvas(), next_rect());
+        break;
+      default:
+        canvas.CopyRect(next_rect(), canvas, next_rect());
+        break;
+    }
+    const TRect changed = canvas.TakeChangedRect();
+    ASSERT_EQ(changed, changed.Intersected(TRect{0, 0, 9, 7})) << "operation " << operation;
+    for (std::int32_t y = 0; y < 7; ++y) {
+      for (std::int32_t x = 0; x < 9; ++x) {
+        const bool inside =
+            x >= changed.Left && x < changed.Right && y >= changed.Top && y < changed.Bottom;
+        ASSERT_TRUE(inside || bitmap.Scanline(y)[x] == before[static_cast<std::size_t>(y * 9 + x)])
+            << "operation " << operation << " changed (" << x << "," << y << ") outside";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarlo

@@ -1,13 +1,96 @@
 #include "shell/Preview.h"
 
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <thread>
+
+#include "juggle/Juggle.h"
+#include "juggle/SceneScale.h"
+#include "platform/Random.h"
 #include "platform/StrToInt.h"
+#include "platform/x11/ForeignWindow.h"
 
 namespace quarlo {
+namespace {
 
-int RunPreview(Scene& /*scene*/, const std::string& handle_param, InstanceLock& lock) {
-  (void)StrToInt(handle_param);  // the drawing loop is not built yet
+using namespace std::chrono_literals;
+
+constexpr auto kFrameSleep = 23ms;
+// While the window is not viewable: events wake us at once, and this bounds the wait for changes
+// that send us none (an ancestor mapped).
+constexpr auto kWaitPoll = 40ms;
+
+// ProcessMessages: our X events, then the application's.
+void ProcessMessages(ForeignWindow& window) {
+  window.ProcessEvents();
+  QCoreApplication::processEvents();
+}
+
+// Waits for the window, sets the scene up for it and draws until it is no longer viewable.
+void PreviewInto(Scene& scene, ForeignWindow& window) {
+  WindowState state = window.State();
+  while (state == WindowState::NotViewable) {
+    window.WaitForEvents(kWaitPoll);
+    QCoreApplication::processEvents();
+    state = window.State();
+  }
+  if (state == WindowState::Gone) return;
+
+  const std::optional<TRect> window_rect = window.GetWindowRect();
+  if (!window_rect) return;
+  const std::int32_t PreviewWidth = window_rect->Right - window_rect->Left + 1;
+  const std::int32_t PreviewHeight = window_rect->Bottom - window_rect->Top + 1;
+  const TRect PreviewRect{0, 0, PreviewWidth - 1, PreviewHeight - 1};
+
+  WindowCanvas PreviewCanvas(window);
+  if (PreviewCanvas.Status() == CanvasStatus::Unsupported) {
+    std::fprintf(stderr, "quarlo: no preview: %s\n", PreviewCanvas.Unsupported().c_str());
+  }
+  if (PreviewCanvas.Status() != CanvasStatus::Ready) return;
+
+  Randomize();
+  scene.Rendered = Random(4) != 0;
+  scene.NumCubes = Random(4) + 3;
+  ComputePreviewScene(scene, PreviewWidth, PreviewHeight);
+
+  // Below 10 pixels of PreviewWidth the scale caps CubeSize at 0: such a window stays black.
+  const bool has_cubes = scene.CubeSize > 0;
+  if (has_cubes) {
+    InitializeJuggle(scene);
+  } else {
+    TCanvas& canvas = scene.FrameBitmap.Canvas();
+    canvas.Brush.Color = clBlack;
+    canvas.FillRect({0, 0, PreviewWidth, PreviewHeight});
+  }
+
+  while (window.State() == WindowState::Viewable) {
+    if (has_cubes) ProcessNextFrame(scene);
+    if (!PreviewCanvas.CopyRect(PreviewRect, scene.FrameBitmap, PreviewRect)) break;
+    std::this_thread::sleep_for(kFrameSleep);
+    ProcessMessages(window);
+  }
+}
+
+}  // namespace
+
+int RunPreview(Scene& scene, const std::string& handle_param, InstanceLock& lock) {
+  const std::int32_t PreviewWnd = StrToInt(handle_param);
+  int exit_code = 0;
+  {
+    // Window ids are 32-bit patterns; a negative handle is simply no window.
+    ForeignWindow window(static_cast<std::uint32_t>(PreviewWnd));
+    if (window.Connected()) {
+      PreviewInto(scene, window);
+    } else {
+      std::fprintf(stderr, "quarlo: cannot open the display for the preview\n");
+      exit_code = 1;
+    }
+  }
+  scene.FrameBitmap.SetSize(0, 0);
   lock.Close();
-  return 0;
+  return exit_code;
 }
 
 }  // namespace quarlo

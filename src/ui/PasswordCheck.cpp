@@ -1,0 +1,96 @@
+#include "ui/PasswordCheck.h"
+
+#include <utility>
+
+#include "platform/PasswordComponents.h"
+
+namespace quarlo {
+namespace {
+
+// The cursor shows while the check runs and hides again however the check ends.
+class CursorShownDuringCheck {
+ public:
+  explicit CursorShownDuringCheck(const std::function<void(bool)>& show_cursor)
+      : m_show_cursor(show_cursor) {
+    m_show_cursor(true);
+  }
+  ~CursorShownDuringCheck() {
+    try {
+      m_show_cursor(false);
+    } catch (...) {  // a destructor must not throw; the counter is ours and cannot fail
+    }
+  }
+  CursorShownDuringCheck(const CursorShownDuringCheck&) = delete;
+  CursorShownDuringCheck& operator=(const CursorShownDuringCheck&) = delete;
+
+ private:
+  const std::function<void(bool)>& m_show_cursor;
+};
+
+// Unloads the component however the check leaves it.
+class ComponentUnloader {
+ public:
+  ComponentUnloader(ModuleHandle module, const std::function<void(ModuleHandle)>& free)
+      : m_module(module), m_free(free) {}
+  ~ComponentUnloader() {
+    try {
+      m_free(m_module);
+    } catch (...) {  // nothing to do about a module that will not unload
+    }
+  }
+  ComponentUnloader(const ComponentUnloader&) = delete;
+  ComponentUnloader& operator=(const ComponentUnloader&) = delete;
+
+ private:
+  ModuleHandle m_module;
+  const std::function<void(ModuleHandle)>& m_free;
+};
+
+// Empty when the component folder is unknown.
+std::string ComponentPath(std::string directory) {
+  if (directory.empty()) return directory;
+  if (!directory.ends_with('/')) directory += '/';
+  return directory + kPasswordComponent;
+}
+
+// From reading the flag to unloading the component; true when the run ends.
+bool CheckWithComponent(std::uint64_t window, const TRegistry& registry,
+                        const PasswordPlatform& platform) {
+  if (registry.ReadInteger(kUsePasswordValue) == 0) return true;
+  const std::string path = ComponentPath(platform.SystemDirectory());
+  if (path.empty()) return true;
+  const ModuleHandle module = platform.Load(path);
+  if (module == nullptr) return true;
+  const ComponentUnloader unloader(module, platform.Free);
+  const ProcAddress entry = platform.Find(module, kVerifyEntryPoint);
+  if (entry == nullptr) return true;
+  // The component's own errors are caught here, while its code is still loaded.
+  try {
+    return reinterpret_cast<VerifyScreenSavePwdFunction>(entry)(window);
+  } catch (...) {
+    return true;
+  }
+}
+
+}  // namespace
+
+bool PasswordCheckCloses(std::uint64_t window, const std::function<void(bool show)>& show_cursor,
+                         const PasswordPlatform& platform) noexcept {
+  try {
+    const std::unique_ptr<TRegistry> registry = platform.CreateRegistry();
+    if (registry == nullptr) return true;
+    registry->RootKey = HKEY_CURRENT_USER;
+    // Read-only: a key the user may read but not write still holds the password in force.
+    if (!registry->OpenKeyReadOnly(kDesktopKey)) return true;
+    try {
+      const CursorShownDuringCheck cursor(show_cursor);
+      return CheckWithComponent(window, *registry, platform);
+    } catch (...) {
+      return true;
+    }
+  } catch (...) {
+    return true;
+  }
+}
+
+}  // namespace quarlo

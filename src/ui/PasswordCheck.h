@@ -1,0 +1,36 @@
+// The password check that decides whether input ends a full-screen run: the registry flag says
+// whether a password is in force, the password component in the component folder checks it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Components.h"
+#include "platform/Registry.h"
+
+namespace quarlo {
+
+// Where the check finds the registry, the component folder and the loader; tests give their own.
+struct PasswordPlatform {
+  std::function<std::unique_ptr<TRegistry>()> CreateRegistry = [] {
+    return std::make_unique<TRegistry>();
+  };
+  std::function<std::string()> SystemDirectory = GetSystemDirectory;
+  std::function<ModuleHandle(const std::string&)> Load = LoadLibrary;
+  std::function<ProcAddress(ModuleHandle, const std::string&)> Find = GetProcAddress;
+  std::function<void(ModuleHandle)> Free = FreeLibrary;
+};
+
+inline constexpr const char* kDesktopKey = "Control Panel\\Desktop";
+inline constexpr const char* kUsePasswordValue = "ScreenSaveUsePassword";
+
+// True when the run is to end (CloseNow): no password in force, the password confirmed, or any
+// failure on the way. Shows the cursor (show_cursor(true)) around the registry read and the
+// component's dialog and hides it again in every case. window owns the dialog. Never throws.
+[[nodiscard]] bool PasswordCheckCloses(std::uint64_t window,
+                                       const std::function<void(bool show)>& show_cursor,
+                                       const PasswordPlatform& platform) noexcept;
+
+}  // namespace quarlo

@@ -1,7 +1,33 @@
 #include "ui/SaverWindow.h"
 
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <memory>
+#include <vector>
+
+#include "platform/qt/BlankCursor.h"
+#include "ui/SaverFormWidget.h"
+#include "ui/ScreenCover.h"
+
 namespace quarlo {
 
-void RunSaverWindow(Scene& /*scene*/, TSaverMode /*saver_mode*/) {}  // not built yet
+void RunSaverWindow(Scene& scene, TSaverMode saver_mode) {
+  // Declared first, so that the normal cursor is back whatever ends the run.
+  const BlankCursorWhileHidden cursor;
+  QEventLoop loop;
+  SaverFormWidget form(scene, saver_mode, [&loop] { loop.quit(); });
+
+  std::vector<std::unique_ptr<ScreenCoverWidget>> covers;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen == primary) continue;
+    covers.push_back(std::make_unique<ScreenCoverWidget>(*screen, form));
+    covers.back()->Cover();
+  }
+  // Last, so that the saver window is on top and keeps the keyboard focus.
+  form.StartRun();
+  if (!form.Closed()) loop.exec();
+}
 
 }  // namespace quarlo

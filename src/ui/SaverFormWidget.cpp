@@ -1,0 +1,166 @@
+#include "ui/SaverFormWidget.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QScreen>
+#include <utility>
+
+#include "platform/Cursor.h"
+#include "platform/qt/DevicePixels.h"
+#include "ui/SaverRunHooks.h"
+
+namespace quarlo {
+
+bool ProducesCharacter(const QKeyEvent& event) { return !event.text().isEmpty(); }
+
+Qt::WindowFlags SaverWindowFlags() {
+  return Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+         Qt::X11BypassWindowManagerHint;
+}
+
+SaverFormWidget::SaverFormWidget(Scene& scene, TSaverMode saver_mode,
+                                 std::function<void()> on_closed, PasswordPlatform platform)
+    : QWidget(nullptr, SaverWindowFlags()),
+      m_scene(scene),
+      m_form(scene, saver_mode, *this, std::move(platform)),
+      m_on_closed(std::move(on_closed)) {
+  setWindowTitle(QStringLiteral("Form1"));
+  // Every pixel is painted here: black margins and the frame bitmap.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+
+  m_form.FormCreate();
+  const TBitmap& bitmap = std::as_const(m_scene.FrameBitmap);
+  if (bitmap.Width() > 0 && bitmap.Height() > 0) {
+    m_image = QImage(reinterpret_cast<const uchar*>(bitmap.Scanline(0)), bitmap.Width(),
+                     bitmap.Height(), qsizetype{bitmap.Width()} * 4, QImage::Format_RGB32);
+  }
+  m_timer.setInterval(kTimer1Interval);
+  connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
+}
+
+void SaverFormWidget::StartRun() {
+  if (QScreen* primary = QGuiApplication::primaryScreen()) {
+    setScreen(primary);
+    setGeometry(primary->geometry());
+  }
+  show();
+  raise();
+  // Bypassing the window manager, the window takes the keyboard focus itself.
+  activateWindow();
+  setFocus();
+  m_timer.start();
+}
+
+bool SaverFormWidget::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::WindowActivate:
+      Activate();
+      break;
+    case QEvent::KeyPress:
+      // Straight to the key rule: no Tab focus moves, no shortcuts.
+      KeyPress(*static_cast<QKeyEvent*>(event));
+      return true;
+    default:
+      break;
+  }
+  return QWidget::event(event);
+}
+
+void SaverFormWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const qreal ratio = devicePixelRatio();
+  // Paint in device pixels: one bitmap pixel on one screen pixel, copied, never scaled.
+  painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+  const QRect image = ImageRect();
+  // Before the juggle starts the bitmap is not yet cleared; the image shows black until then.
+  const bool show_image = m_form.Activated() && !m_image.isNull();
+  for (const QRect& logical : event->region()) {
+    const QRect device = CoveringDeviceRect(logical, ratio);
+    const QRect part = show_image ? device.intersected(image) : QRect();
+    for (const QRect& margin : QRegion(device).subtracted(part)) {
+      painter.fillRect(margin, Qt::black);
+    }
+    if (!part.isEmpty()) {
+      painter.drawImage(part.topLeft(), m_image, part.translated(-image.topLeft()));
+    }
+  }
+}
+
+void SaverFormWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (m_closed) return;  // input still queued when the run ended
+  // The form covers the primary screen from its corner: its device pixels are screen pixels.
+  const QPoint at = ToDevicePoint(event->position(), devicePixelRatio());
+  DeliverMouseMove(m_form, m_scene, {at.x(), at.y()});
+}
+
+void SaverFormWidget::CoverMouseMove(QPoint screen_point) {
+  if (!m_closed) m_form.FormMouseMove(screen_point.x(), screen_point.y());
+}
+
+void SaverFormWidget::CoverKeyPress(const QKeyEvent& event) { KeyPress(event); }
+
+void SaverFormWidget::KeyPress(const QKeyEvent& event) {
+  if (!m_closed && ProducesCharacter(event)) m_form.FormKeyPress();
+}
+
+void SaverFormWidget::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (m_closed) return;
+  m_closed = true;
+  m_timer.stop();
+  if (const auto& hook = CurrentSaverRunHooks().OnRunEnding) hook(Handle());
+  m_form.FormClose();
+  if (m_on_closed) m_on_closed();
+}
+
+void SaverFormWidget::Close() { close(); }
+
+std::uint64_t SaverFormWidget::Handle() const { return static_cast<std::uint64_t>(winId()); }
+
+ScreenSize SaverFormWidget::PrimaryScreenSize() const {
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary == nullptr) return {};
+  const QRect device = DeviceGeometry(*primary);
+  return {device.width(), device.height()};
+}
+
+TPoint SaverFormWidget::CursorPos() const {
+  const QPoint at = PointerOnPrimary();
+  return {at.x(), at.y()};
+}
+
+int SaverFormWidget::ShowCursor(bool show) { return quarlo::ShowCursor(show); }
+
+void SaverFormWidget::Activate() {
+  const bool first = !m_form.Activated();
+  m_form.FormActivate();  // ignores all but the first activation
+  if (!first) return;
+  // The juggle has cleared and drawn the whole frame.
+  (void)m_scene.FrameBitmap.Canvas().TakeChangedRect();
+  update(CoveringLogicalRect(ImageRect(), devicePixelRatio()));
+  if (const auto& hook = CurrentSaverRunHooks().OnRunStarted) hook(Handle());
+}
+
+void SaverFormWidget::Tick() {
+  // A window the system never activates (no keyboard focus to be had) juggles all the same.
+  if (!m_form.Activated()) Activate();
+  m_form.Timer1Timer();
+  const TRect changed = m_scene.FrameBitmap.Canvas().TakeChangedRect();
+  if (changed.IsEmpty()) return;
+  const QRect device(m_scene.ImageLeft + changed.Left, changed.Top, changed.Width(),
+                     changed.Height());
+  update(CoveringLogicalRect(device, devicePixelRatio()));
+}
+
+QRect SaverFormWidget::ImageRect() const {
+  return {m_scene.ImageLeft, 0, m_scene.FrameBitmap.Width(), m_scene.FrameBitmap.Height()};
+}
+
+}  // namespace quarlo

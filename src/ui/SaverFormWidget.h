@@ -1,0 +1,71 @@
+// The saver window on screen: a black, borderless window over the primary screen and above every
+// other window, showing the frame bitmap one bitmap pixel per screen pixel, and handing its
+// activation, timer, input and closing to TForm1.
+#pragma once
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "juggle/Scene.h"
+#include "ui/SaverForm.h"
+#include "ui/SaverHost.h"
+
+class QKeyEvent;
+
+namespace quarlo {
+
+class SaverFormWidget final : public QWidget, private SaverHost {
+ public:
+  static constexpr int kTimer1Interval = 35;  // milliseconds
+
+  // Runs FormCreate. on_closed is called once, when the window has closed.
+  SaverFormWidget(Scene& scene, TSaverMode saver_mode, std::function<void()> on_closed,
+                  PasswordPlatform platform = {});
+
+  // Shows the window over the primary screen, asks for the keyboard focus and starts Timer1.
+  void StartRun();
+  [[nodiscard]] bool Closed() const { return m_closed; }
+
+  // Input on the black windows of the other screens counts as input on the form; the point is in
+  // device pixels relative to the primary screen's top-left corner.
+  void CoverMouseMove(QPoint screen_point);
+  void CoverKeyPress(const QKeyEvent& event);
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void Close() override;
+  [[nodiscard]] std::uint64_t Handle() const override;
+  [[nodiscard]] ScreenSize PrimaryScreenSize() const override;
+  [[nodiscard]] TPoint CursorPos() const override;
+  int ShowCursor(bool show) override;
+
+  void Activate();
+  void Tick();
+  void KeyPress(const QKeyEvent& event);
+  // Image1: where the frame bitmap stands, in device pixels.
+  [[nodiscard]] QRect ImageRect() const;
+
+  Scene& m_scene;
+  TForm1 m_form;
+  std::function<void()> m_on_closed;
+  QTimer m_timer;
+  QImage m_image;  // FrameBitmap's own pixels, not a copy
+  bool m_closed = false;
+};
+
+// Whether the platform would raise a key-press event for it: the key produced a character.
+// Shift, Ctrl, Alt, arrows and function keys do not.
+[[nodiscard]] bool ProducesCharacter(const QKeyEvent& event);
+
+// The window flags of every saver window: borderless, above panels and docks, outside the
+// window manager's control.
+[[nodiscard]] Qt::WindowFlags SaverWindowFlags();
+
+}  // namespace quarlo

@@ -1,0 +1,54 @@
+#include "ui/ScreenCover.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "platform/qt/DevicePixels.h"
+#include "ui/SaverFormWidget.h"
+
+namespace quarlo {
+
+ScreenCoverWidget::ScreenCoverWidget(QScreen& screen, SaverFormWidget& form)
+    : QWidget(nullptr, SaverWindowFlags()), m_screen(screen), m_form(form) {
+  setWindowTitle(QStringLiteral("Quarlo"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  // The saver window keeps the keyboard focus.
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void ScreenCoverWidget::Cover() {
+  setScreen(&m_screen);
+  setGeometry(m_screen.geometry());
+  show();
+  raise();
+}
+
+bool ScreenCoverWidget::event(QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    m_form.CoverKeyPress(*static_cast<QKeyEvent*>(event));
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void ScreenCoverWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  for (const QRect& rect : event->region()) painter.fillRect(rect, Qt::black);
+}
+
+void ScreenCoverWidget::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint local = ToDevicePoint(event->position(), devicePixelRatio());
+  QPoint primary_corner;
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+    primary_corner = DeviceGeometry(*primary).topLeft();
+  }
+  m_form.CoverMouseMove(DeviceGeometry(m_screen).topLeft() - primary_corner + local);
+}
+
+}  // namespace quarlo

@@ -225,7 +225,8 @@ XServer::~XServer() {
 
 std::map<std::string, std::string> XServer::Env(std::map<std::string, std::string> more) const {
   more["DISPLAY"] = m_display;
-  more.erase("QT_QPA_PLATFORM");
+  // Whatever platform the test runner was given, programs here talk to this server.
+  more.try_emplace("QT_QPA_PLATFORM", "xcb");
   return more;
 }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <thread>
 
+#include "platform/Registry.h"
+
 namespace quarlo {
 namespace {
 
@@ -41,6 +43,18 @@ GrabResult Retry(Attempt attempt, std::chrono::milliseconds patience) {
     result = attempt();
   }
   return result;
+}
+
+// Read as the password check reads it; a flag that cannot be read means no password.
+bool PasswordInForce() {
+  try {
+    TRegistry registry;
+    registry.RootKey = HKEY_CURRENT_USER;
+    return registry.OpenKeyReadOnly("Control Panel\\Desktop") &&
+           registry.ReadInteger("ScreenSaveUsePassword") != 0;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 bool Usable(xcb_connection_t* connection) {
@@ -114,7 +128,17 @@ InputGrab::~InputGrab() {
   if (!Usable(m_connection)) return;
   if (m_keyboard) xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
   if (m_pointer) xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
-  xcb_flush(m_connection);
+  // A round trip: the input is free for others once this returns.
+  std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+std::unique_ptr<InputGrab> GrabInputWhileLocked(xcb_connection_t* connection, xcb_window_t window) {
+  if (!PasswordInForce()) return nullptr;
+  if (connection == nullptr) {
+    std::fprintf(stderr, "quarlo: not on an X11 display; the keyboard and the pointer stay free\n");
+    return nullptr;
+  }
+  return std::make_unique<InputGrab>(connection, window);
 }
 
 }  // namespace quarlo

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace quarlo {
@@ -51,5 +52,11 @@ class InputGrab {
   bool m_keyboard = false;
   bool m_pointer = false;
 };
+
+// For a full-screen run: the grab while a password is in force, that is while the per-user
+// registry flag "ScreenSaveUsePassword" under "Control Panel\Desktop" is a non-zero dword;
+// nullptr otherwise, also when the flag cannot be read.
+[[nodiscard]] std::unique_ptr<InputGrab> GrabInputWhileLocked(xcb_connection_t* connection,
+                                                              xcb_window_t window);
 
 }  // namespace quarlo

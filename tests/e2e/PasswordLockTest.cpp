@@ -1,0 +1,316 @@
+// A full-screen run with a password in force, as a user meets it: the real quarlo and its
+// PASSWORD.CPL under a private Xvfb, with real PAM through pam_wrapper and pam_matrix (a password
+// file of the test's own; the machine's PAM is never touched).
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "Harness.h"
+#include "XProbe.h"
+
+#ifndef QUARLO_PAM_WRAPPER
+#error "QUARLO_PAM_WRAPPER must name libpam_wrapper.so, and QUARLO_PAM_MATRIX pam_matrix.so"
+#endif
+
+namespace quarlo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRightPassword = "juggle 7 cubes";
+constexpr const char* kDialogTitle = "Quarlo";
+constexpr const char* kFlagOn = "\"ScreenSaveUsePassword\"=dword:00000001";
+
+void WriteFile(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string UserName() {
+  const passwd* entry = getpwuid(getuid());
+  return entry != nullptr ? entry->pw_name : "";
+}
+
+struct RunOptions {
+  std::string flag_line = kFlagOn;  // the value line under [Control Panel\Desktop]
+  bool pam_configured = true;       // a "quarlo" service in the PAM folder
+  bool component = true;            // PASSWORD.CPL beside the program
+};
+
+// One run of quarlo /s on a server of its own.
+class SaverRun {
+ public:
+  explicit SaverRun(RunOptions options = {}) {
+    WriteFile(m_state.Path() / "config" / "quarlo" / "user.reg",
+              "REGEDIT4\r\n\r\n[Control Panel\\Desktop]\r\n" + options.flag_line + "\r\n");
+    const fs::path passdb = m_state.Path() / "passdb";
+    WriteFile(passdb, UserName() + ":" + kRightPassword + ":quarlo\n");
+    fs::create_directories(m_state.Path() / "pam.d");
+    if (options.pam_configured) {
+      const std::string module = std::string(QUARLO_PAM_MATRIX) + " passdb=" + passdb.string();
+      WriteFile(m_state.Path() / "pam.d" / "quarlo",
+                "auth required " + module + "\naccount required " + module + "\n");
+    }
+    fs::create_directories(m_state.Path() / "runtime");
+    fs::permissions(m_state.Path() / "runtime", fs::perms::owner_all);
+
+    fs::path program = BinDir() / "quarlo";
+    if (!options.component) {
+      // A tree of its own: the program finds its components beside itself.
+      program = m_state.Path() / "tree" / "bin" / "quarlo";
+      fs::create_directories(program.parent_path());
+      fs::copy_file(BinDir() / "quarlo", program);
+    }
+    m_process = std::make_unique<Process>(
+        std::vector<std::string>{program.string(), "/s"},
+        m_server.Env({{"XDG_CONFIG_HOME", (m_state.Path() / "config").string()},
+                      {"XDG_RUNTIME_DIR", (m_state.Path() / "runtime").string()},
+                      {"LD_PRELOAD", QUARLO_PAM_WRAPPER},
+                      {"PAM_WRAPPER", "1"},
+                      {"PAM_WRAPPER_SERVICE_DIR", (m_state.Path() / "pam.d").string()}}));
+  }
+
+  [[nodiscard]] const XServer& Server() const { return m_server; }
+  [[nodiscard]] const std::string& Display() const { return m_server.Display(); }
+  [[nodiscard]] Process& Quarlo() { return *m_process; }
+
+  // The saver window is up and has hidden the cursor: the run has started.
+  bool WaitStarted() {
+    return WaitUntil([&] {
+             return !m_process->Running() ||
+                    (!m_server.Windows().empty() && !CursorVisible(Display()));
+           }) &&
+           m_process->Running();
+  }
+  // The password dialog's window, once it is up and has the focus; 0 if it does not come.
+  std::uint32_t WaitDialog() {
+    std::uint32_t dialog = 0;
+    WaitUntil([&] {
+      const auto found = WindowsNamed(Display(), kDialogTitle);
+      dialog = found.size() == 1 && InputFocus(Display()) == found[0] ? found[0] : 0;
+      return dialog != 0 || !m_process->Running();
+    });
+    return dialog;
+  }
+  bool WaitDialogGone() {
+    return WaitUntil([&] { return WindowsNamed(Display(), kDialogTitle).empty(); });
+  }
+  [[nodiscard]] bool DialogUp() const { return !WindowsNamed(Display(), kDialogTitle).empty(); }
+  bool Keys(const std::vector<std::string>& keys) const {
+    std::vector<std::string> args = {"key", "--delay", "30"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return m_server.XDoTool(args);
+  }
+  bool Type(const std::string& text) const {
+    return m_server.XDoTool({"type", "--delay", "30", text});
+  }
+  bool MoveTo(int x, int y) const {
+    return m_server.XDoTool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  }
+  // The saver window: the top-level window that covers the whole screen.
+  [[nodiscard]] std::uint32_t SaverWindow() const {
+    for (const std::uint32_t window : m_server.Windows()) {
+      const WindowGeometry geometry = Geometry(Display(), window);
+      if (geometry.x == 0 && geometry.y == 0 && geometry.width == 1024 && geometry.height == 768) {
+        return window;
+      }
+    }
+    return 0;
+  }
+
+ private:
+  XServer m_server;
+  TempDir m_state;
+  std::unique_ptr<Process> m_process;
+};
+
+// Pixels that differ between two grabs outside a rectangle.
+bool ChangedOutside(const Image& a, const Image& b, const WindowGeometry& hole) {
+  if (a.width != b.width || a.height != b.height || a.pixels.empty()) return false;
+  for (std::int32_t y = 0; y < a.height; ++y) {
+    for (std::int32_t x = 0; x < a.width; ++x) {
+      const bool in_hole =
+          x >= hole.x && x < hole.x + hole.width && y >= hole.y && y < hole.y + hole.height;
+      if (!in_hole && a.At(x, y) != b.At(x, y)) return true;
+    }
+  }
+  return false;
+}
+
+TEST(PasswordLock, TheDialogAsksOverTheJugglingAndOnlyTheRightPasswordEndsTheRun) {
+  SaverRun run;
+  ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
+  const std::uint32_t saver = run.SaverWindow();
+  ASSERT_NE(saver, 0u);
+
+  ASSERT_TRUE(run.Keys({"a"}));
+  std::uint32_t dialog = run.WaitDialog();
+  ASSERT_NE(dialog, 0u) << run.Quarlo().Stderr();
+  EXPECT_EQ(TransientFor(run.Display(), dialog), saver) << "owned by the saver window";
+  EXPECT_TRUE(CursorVisible(run.Display()));
+  // The juggling goes on behind the dialog.
+  const WindowGeometry box = Geometry(run.Display(), dialog);
+  const Image first = run.Server().Grab();
+  Image later;
+  EXPECT_TRUE(WaitUntil([&] { return ChangedOutside(first, later = run.Server().Grab(), box); }));
+  later.SavePng(BuildDir() / "tests" / "password-dialog.png");
+
+  // A wrong password: the run goes on, the cursor hides again, and five moves do nothing.
+  ASSERT_TRUE(run.Type("wrong password"));
+  ASSERT_TRUE(run.Keys({"Return"}));
+  ASSERT_TRUE(run.WaitDialogGone());
+  EXPECT_TRUE(run.Quarlo().Running());
+  EXPECT_TRUE(WaitUntil([&] { return !CursorVisible(run.Display()); }));
+  for (int move = 1; move <= 5; ++move) {
+    ASSERT_TRUE(run.MoveTo(100 + 40 * move, 100 + 30 * move));
+    // Long enough for the saver to have seen the move on its own.
+    std::this_thread::sleep_for(250ms);
+    EXPECT_FALSE(run.DialogUp()) << "move " << move;
+  }
+  ASSERT_TRUE(run.MoveTo(700, 600));
+  dialog = run.WaitDialog();
+  ASSERT_NE(dialog, 0u) << "the sixth move checks again";
+
+  ASSERT_TRUE(run.Type(kRightPassword));
+  ASSERT_TRUE(run.Keys({"Return"}));
+  EXPECT_EQ(run.Quarlo().Wait(), 0);
+}
+
+TEST(PasswordLock, EscAndCancelLetTheRunGoOn) {
+  SaverRun run;
+  ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
+  for (const char* way : {"Escape", "Cancel"}) {
+    SCOPED_TRACE(way);
+    ASSERT_TRUE(run.Keys({"space"}));
+    const std::uint32_t dialog = run.WaitDialog();
+    ASSERT_NE(dialog, 0u);
+    ASSERT_TRUE(run.Type(kRightPassword));  // typed, never confirmed
+    if (std::string(way) == "Escape") {
+      ASSERT_TRUE(run.Keys({"Escape"}));
+    } else {
+      // Cancel is the right-hand button in the dialog's bottom-right corner.
+      const WindowGeometry box = Geometry(run.Display(), dialog);
+      ASSERT_TRUE(
+          run.Server().XDoTool({"mousemove", "--sync", "--window", std::to_string(dialog),
+                                std::to_string(box.width - 50), std::to_string(box.height - 24)}));
+      ASSERT_TRUE(run.Server().XDoTool({"click", "1"}));
+    }
+    ASSERT_TRUE(run.WaitDialogGone());
+    EXPECT_TRUE(run.Quarlo().Running());
+    EXPECT_TRUE(WaitUntil([&] { return !CursorVisible(run.Display()); }));
+    EXPECT_TRUE(KeyboardHeldByAnother(run.Display())) << "the saver holds the keyboard again";
+  }
+}
+
+TEST(PasswordLock, WithoutAPasswordInForceTheFirstKeyEndsTheRun) {
+  const struct {
+    const char* name;
+    RunOptions options;
+  } kRows[] = {
+      {"flag 0", {"\"ScreenSaveUsePassword\"=dword:00000000"}},
+      {"flag stored as text", {"\"ScreenSaveUsePassword\"=\"1\""}},
+      {"flag stored as bytes", {"\"ScreenSaveUsePassword\"=hex:01,00,00,00"}},
+      {"no flag", {"\"SomethingElse\"=dword:00000001"}},
+      {"flag 1 but no PASSWORD.CPL", {kFlagOn, true, false}},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    SaverRun run(row.options);
+    ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
+    ASSERT_TRUE(run.Keys({"a"}));
+    EXPECT_EQ(run.Quarlo().Wait(), 0);
+    EXPECT_EQ(run.Quarlo().Stderr(), "");
+  }
+}
+
+TEST(PasswordLock, PamWithoutAServiceEndsTheRunAndSaysWhy) {
+  SaverRun run({kFlagOn, false, true});
+  ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
+  ASSERT_TRUE(run.Keys({"a"}));
+  ASSERT_NE(run.WaitDialog(), 0u);
+  ASSERT_TRUE(run.Type("anything"));
+  ASSERT_TRUE(run.Keys({"Return"}));
+  EXPECT_EQ(run.Quarlo().Wait(), 0);
+  const std::string err = run.Quarlo().Stderr();
+  EXPECT_NE(err.find("cannot check passwords with PAM service \"quarlo\""), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("anything"), std::string::npos) << "the password is never shown";
+}
+
+// Another program's window that takes the focus and logs the keys it gets.
+class KeyLogger {
+ public:
+  explicit KeyLogger(const XServer& server) : m_process({QUARLO_KEY_LOGGER}, server.Env()) {}
+  // Its window id once it has the focus; empty if it never gets there.
+  std::string WaitFocused() {
+    std::string window;
+    WaitUntil([&] {
+      const std::string out = m_process.Stdout();
+      const auto at = out.find("window ");
+      const auto end = out.find('\n', at);
+      if (at == std::string::npos || end == std::string::npos) return false;
+      window = out.substr(at + 7, end - at - 7);
+      return true;
+    });
+    return window;
+  }
+  [[nodiscard]] bool GotKeys() const {
+    return m_process.Stdout().find("key ") != std::string::npos;
+  }
+
+ private:
+  Process m_process;
+};
+
+TEST(PasswordLock, TheDialogGetsTheKeysEvenWhenAnotherProgramTakesTheFocus) {
+  SaverRun run;
+  ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
+  ASSERT_TRUE(run.Keys({"a"}));
+  ASSERT_NE(run.WaitDialog(), 0u);
+  KeyLogger logger(run.Server());
+  const std::string window = logger.WaitFocused();
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(std::to_string(InputFocus(run.Display())), window);
+  ASSERT_TRUE(run.Type(kRightPassword));
+  ASSERT_TRUE(run.Keys({"Return"}));
+  EXPECT_EQ(run.Quarlo().Wait(), 0);
+  EXPECT_FALSE(logger.GotKeys());
+}
+
+TEST(PasswordLock, AnotherProgramGetsNoKeysWhileAPasswordIsInForce) {
+  const struct {
+    const char* name;
+    const char* flag_line;
+    bool locked;
+  } kRows[] = {
+      {"password in force", kFlagOn, true},
+      {"no password", "\"ScreenSaveUsePassword\"=dword:00000000", false},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    SaverRun run({row.flag_line});
+    ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
+    EXPECT_EQ(WaitUntil([&] { return KeyboardHeldByAnother(run.Display()); }, 2s), row.locked);
+
+    // Another program's window takes the focus, then a key is pressed.
+    KeyLogger logger(run.Server());
+    const std::string window = logger.WaitFocused();
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(std::to_string(InputFocus(run.Display())), window);
+    ASSERT_TRUE(run.Keys({"x"}));
+    if (row.locked) {
+      // The key went to the saver, which asks for the password.
+      EXPECT_NE(run.WaitDialog(), 0u);
+      EXPECT_FALSE(logger.GotKeys());
+    } else {
+      EXPECT_TRUE(WaitUntil([&] { return logger.GotKeys(); }));
+      EXPECT_TRUE(run.Quarlo().Running());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarlo::e2e

@@ -1,0 +1,187 @@
+#include "XProbe.h"
+
+#include <sys/uio.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace quarlo::e2e {
+namespace {
+
+struct Disconnect {
+  void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+Reply<T> Owned(T* reply) {
+  return Reply<T>(reply, &std::free);
+}
+
+Connection Connect(const std::string& display, xcb_window_t& root) {
+  int screen_number = 0;
+  Connection c(xcb_connect(display.c_str(), &screen_number));
+  root = 0;
+  if (xcb_connection_has_error(c.get()) != 0) return c;
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
+  for (int i = 0; i < screen_number; ++i) xcb_screen_next(&it);
+  root = it.data->root;
+  return c;
+}
+
+// XFixes by its wire format, so that the tests need no more than libxcb itself.
+xcb_extension_t xfixes_extension = {"XFIXES", 0};
+constexpr std::uint8_t kXFixesQueryVersion = 0;
+constexpr std::uint8_t kXFixesGetCursorImage = 4;
+
+struct QueryVersionRequest {
+  std::uint8_t major_opcode = 0;
+  std::uint8_t minor_opcode = 0;
+  std::uint16_t length = 0;
+  std::uint32_t client_major = 4;
+  std::uint32_t client_minor = 0;
+};
+
+struct GetCursorImageRequest {
+  std::uint8_t major_opcode = 0;
+  std::uint8_t minor_opcode = 0;
+  std::uint16_t length = 0;
+};
+
+struct GetCursorImageReply {
+  std::uint8_t response_type;
+  std::uint8_t pad0;
+  std::uint16_t sequence;
+  std::uint32_t length;
+  std::int16_t x;
+  std::int16_t y;
+  std::uint16_t width;
+  std::uint16_t height;
+  std::uint16_t xhot;
+  std::uint16_t yhot;
+  std::uint32_t cursor_serial;
+  std::uint8_t pad1[8];
+};
+static_assert(sizeof(GetCursorImageReply) == 32);
+
+// Sends one XFixes request and waits for its reply; nullptr on an error.
+template <typename Request>
+void* XFixes(xcb_connection_t* c, std::uint8_t opcode, Request request) {
+  iovec parts[3] = {};  // xcb may use the two before the request
+  parts[2].iov_base = &request;
+  parts[2].iov_len = sizeof(request);
+  const xcb_protocol_request_t protocol = {1, &xfixes_extension, opcode, 0};
+  const unsigned sequence = xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &protocol);
+  if (sequence == 0) return nullptr;
+  xcb_generic_error_t* error = nullptr;
+  void* reply = xcb_wait_for_reply(c, sequence, &error);
+  std::free(error);
+  return reply;
+}
+
+std::string Name(xcb_connection_t* c, xcb_window_t window) {
+  const auto reply = Owned(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+      nullptr));
+  if (!reply) return {};
+  return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                     static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+}
+
+}  // namespace
+
+bool CursorVisible(const std::string& display) {
+  xcb_window_t root = 0;
+  const Connection c = Connect(display, root);
+  if (root == 0) return false;
+  std::free(XFixes(c.get(), kXFixesQueryVersion, QueryVersionRequest{}));
+  const auto reply = Owned(static_cast<GetCursorImageReply*>(
+      XFixes(c.get(), kXFixesGetCursorImage, GetCursorImageRequest{})));
+  if (!reply) return false;
+  const auto* argb = reinterpret_cast<const std::uint32_t*>(reply.get() + 1);
+  const std::size_t count = std::size_t{reply->width} * reply->height;
+  if (reply->length < count) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if ((argb[i] >> 24) != 0) return true;
+  }
+  return false;
+}
+
+std::uint32_t InputFocus(const std::string& display) {
+  xcb_window_t root = 0;
+  const Connection c = Connect(display, root);
+  if (root == 0) return 0;
+  const auto reply =
+      Owned(xcb_get_input_focus_reply(c.get(), xcb_get_input_focus(c.get()), nullptr));
+  return reply ? reply->focus : 0;
+}
+
+bool KeyboardHeldByAnother(const std::string& display) {
+  xcb_window_t root = 0;
+  const Connection c = Connect(display, root);
+  if (root == 0) return false;
+  const auto reply =
+      Owned(xcb_grab_keyboard_reply(c.get(),
+                                    xcb_grab_keyboard(c.get(), 0, root, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
+  if (!reply) return false;
+  if (reply->status == XCB_GRAB_STATUS_SUCCESS) {
+    xcb_ungrab_keyboard(c.get(), XCB_CURRENT_TIME);
+    xcb_flush(c.get());
+  }
+  return reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED ||
+         reply->status == XCB_GRAB_STATUS_FROZEN;
+}
+
+std::vector<std::uint32_t> WindowsNamed(const std::string& display, const std::string& name) {
+  std::vector<std::uint32_t> found;
+  xcb_window_t root = 0;
+  const Connection c = Connect(display, root);
+  if (root == 0) return found;
+  const auto tree = Owned(xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), root), nullptr));
+  if (!tree) return found;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+    const auto attributes = Owned(xcb_get_window_attributes_reply(
+        c.get(), xcb_get_window_attributes(c.get(), children[i]), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    if (Name(c.get(), children[i]) == name) found.push_back(children[i]);
+  }
+  return found;
+}
+
+std::uint32_t TransientFor(const std::string& display, std::uint32_t window) {
+  xcb_window_t root = 0;
+  const Connection c = Connect(display, root);
+  if (root == 0) return 0;
+  const auto reply = Owned(xcb_get_property_reply(
+      c.get(),
+      xcb_get_property(c.get(), 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+      nullptr));
+  if (!reply || xcb_get_property_value_length(reply.get()) < 4) return 0;
+  std::uint32_t owner = 0;
+  std::memcpy(&owner, xcb_get_property_value(reply.get()), sizeof(owner));
+  return owner;
+}
+
+WindowGeometry Geometry(const std::string& display, std::uint32_t window) {
+  WindowGeometry geometry;
+  xcb_window_t root = 0;
+  const Connection c = Connect(display, root);
+  if (root == 0) return geometry;
+  const auto size =
+      Owned(xcb_get_geometry_reply(c.get(), xcb_get_geometry(c.get(), window), nullptr));
+  const auto place = Owned(xcb_translate_coordinates_reply(
+      c.get(), xcb_translate_coordinates(c.get(), window, root, 0, 0), nullptr));
+  if (!size || !place) return geometry;
+  return {place->dst_x, place->dst_y, size->width, size->height};
+}
+
+}  // namespace quarlo::e2e

@@ -38,23 +38,23 @@ struct Span {
   }
 };
 
-// Expects every one of the count steps to land inside the bitmap. rem counts toward rem_limit,
-// where the line moves one pixel along its minor axis. Returns the offset of the last pixel.
-std::ptrdiff_t WalkLine(Pixel* pixels, std::ptrdiff_t offset, std::ptrdiff_t major_step,
-                        std::ptrdiff_t minor_step, I64 count, I64 rem, I64 rem_step, I64 rem_limit,
-                        Pixel pixel) {
-  std::ptrdiff_t last = offset;
-  for (; count > 0; --count) {
+// Expects all count >= 1 pixels inside the bitmap. rem counts toward rem_limit, where the line
+// moves one pixel along its minor axis. Returns how many such moves it made.
+I64 WalkLine(Pixel* pixels, std::ptrdiff_t offset, std::ptrdiff_t major_step,
+             std::ptrdiff_t minor_step, I64 count, I64 rem, I64 rem_step, I64 rem_limit,
+             Pixel pixel) {
+  I64 minor_moves = 0;
+  for (;;) {
     pixels[offset] = pixel;
-    last = offset;
+    if (--count == 0) return minor_moves;
     offset += major_step;
     rem += rem_step;
     if (rem >= rem_limit) {
       rem -= rem_limit;
       offset += minor_step;
+      ++minor_moves;
     }
   }
-  return last;
 }
 
 // A 1-pixel line: one pixel per step along the major axis, at the minor position nearest the
@@ -109,16 +109,16 @@ TRect DrawThinLine(TBitmap& bitmap, TPoint from, TPoint to, Pixel pixel) {
 
   const I64 a = a0 + a_sign * first;
   const I64 b = b0 + b_sign * e_first;
-  const std::ptrdiff_t first_offset = (x_major ? b : a) * width + (x_major ? a : b);
-  const std::ptrdiff_t last_offset =
-      WalkLine(bitmap.Scanline(0), first_offset, x_major ? a_sign : a_sign * width,
-               x_major ? b_sign * width : b_sign, last - first + 1, rem, 2 * db, 2 * da, pixel);
-  const auto x_first = static_cast<std::int32_t>(first_offset % width);
-  const auto y_first = static_cast<std::int32_t>(first_offset / width);
-  const auto x_last = static_cast<std::int32_t>(last_offset % width);
-  const auto y_last = static_cast<std::int32_t>(last_offset / width);
-  return TRect{std::min(x_first, x_last), std::min(y_first, y_last), std::max(x_first, x_last) + 1,
-               std::max(y_first, y_last) + 1};
+  const I64 minor_moves =
+      WalkLine(bitmap.Scanline(0), (x_major ? b : a) * width + (x_major ? a : b),
+               x_major ? a_sign : a_sign * width, x_major ? b_sign * width : b_sign,
+               last - first + 1, rem, 2 * db, 2 * da, pixel);
+  const I64 a_last = a + a_sign * (last - first);
+  const I64 b_last = b + b_sign * minor_moves;
+  const auto [x_lo, x_hi] = std::minmax(x_major ? a : b, x_major ? a_last : b_last);
+  const auto [y_lo, y_hi] = std::minmax(x_major ? b : a, x_major ? b_last : a_last);
+  return TRect{static_cast<std::int32_t>(x_lo), static_cast<std::int32_t>(y_lo),
+               static_cast<std::int32_t>(x_hi + 1), static_cast<std::int32_t>(y_hi + 1)};
 }
 
 // A line pen_width pixels wide with round ends: every pixel whose centre lies within pen_width / 2

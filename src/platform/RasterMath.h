@@ -26,17 +26,13 @@ template <class T>
   return q;
 }
 
-// floor(sqrt(n)).
+// floor(sqrt(n)) for n < 2^127.
 [[nodiscard]] inline std::uint64_t ISqrt(UInt128 n) {
-  if (n < 2) return static_cast<std::uint64_t>(n);
-  auto x = static_cast<UInt128>(std::sqrt(static_cast<double>(n))) + 1;
-  // One Newton step lands at or above the root from any start; from there it only descends.
-  x = (x + n / x) / 2;
-  for (;;) {
-    const UInt128 y = (x + n / x) / 2;
-    if (y >= x) break;
-    x = y;
-  }
+  auto x = static_cast<UInt128>(std::sqrt(static_cast<double>(n)));
+  // Below 2^52 a double lands within a step or two of the root; above, one Newton step does.
+  if (x >= (UInt128{1} << 52)) x = (x + n / x) / 2;
+  while (x * x > n) --x;
+  while ((x + 1) * (x + 1) <= n) ++x;
   return static_cast<std::uint64_t>(x);
 }
 

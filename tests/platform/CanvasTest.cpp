@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Canvas.h"
+#include "platform/RasterMath.h"
 
 namespace quarlo {
 namespace {
@@ -214,6 +215,30 @@ class Coordinates {
                                                8,    9,        1 << 30,    kMax - 1, kMax};
   std::mt19937 m_engine;
 };
+
+// --- Exact arithmetic under the clipping ---
+
+TEST(RasterMath, RoundingDivisionsAndSquareRootsAreExact) {
+  struct Division {
+    std::int64_t num, den, floor, ceil;
+  };
+  for (const Division& d : {Division{7, 2, 3, 4}, Division{-7, 2, -4, -3}, Division{6, 3, 2, 2},
+                            Division{-6, 3, -2, -2}, Division{0, 5, 0, 0}}) {
+    EXPECT_EQ(raster::FloorDiv(d.num, d.den), d.floor) << d.num << " / " << d.den;
+    EXPECT_EQ(raster::CeilDiv(d.num, d.den), d.ceil) << d.num << " / " << d.den;
+  }
+  // Roots around where a double stops being exact, and up to the 2^127 the wide pen reaches.
+  for (const std::uint64_t root :
+       {std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{94906265}, (std::uint64_t{1} << 52) - 1,
+        std::uint64_t{1} << 52, (std::uint64_t{1} << 52) + 1, std::uint64_t{3037000499},
+        std::uint64_t{13043817825332782000u}}) {
+    const auto square = raster::UInt128{root} * root;
+    EXPECT_EQ(raster::ISqrt(square), root);
+    EXPECT_EQ(raster::ISqrt(square - 1), root - 1);
+    EXPECT_EQ(raster::ISqrt(square + 2 * raster::UInt128{root}), root);
+  }
+  EXPECT_EQ(raster::ISqrt(0), 0u);
+}
 
 // --- Rectangles and the bitmap ---
 

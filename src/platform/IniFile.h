@@ -1,6 +1,5 @@
-// Our reader and writer of profile files ("INI" files) with the Windows rules: sections and keys
-// matched without regard to ASCII case, blanks trimmed, CR LF line ends, every write persisted at
-// once.
+// Our reader and writer of profile files ("INI" files) with the Windows rules: names matched
+// without regard to ASCII case, blanks trimmed, CR LF line ends, every write persisted at once.
 #pragma once
 
 #include <sys/types.h>

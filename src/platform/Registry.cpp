@@ -119,10 +119,12 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string DecodedText(std::string bytes) {
-  if (bytes.starts_with("\xFF\xFE")) return Utf16LeToUtf8(std::string_view(bytes).substr(2));
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
-  return bytes;
+std::string DecodedText(std::string_view bytes) {
+  constexpr std::string_view kUtf16Mark = "\xFF\xFE";
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  if (bytes.starts_with(kUtf16Mark)) return Utf16LeToUtf8(bytes.substr(kUtf16Mark.size()));
+  if (bytes.starts_with(kUtf8Mark)) bytes.remove_prefix(kUtf8Mark.size());
+  return std::string(bytes);
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -367,7 +369,7 @@ bool TRegistry::OpenKeyReadOnly(const std::string& key) {
   if (!wanted) return false;
   std::optional<std::string> bytes = m_reader(m_file);
   if (!bytes) return false;
-  const std::string text = DecodedText(std::move(*bytes));
+  const std::string text = DecodedText(*bytes);
   KeyMap keys = Parser(text).Parse();
   const auto found = keys.find(*wanted);
   if (found == keys.end()) return false;

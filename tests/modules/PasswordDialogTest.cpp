@@ -7,7 +7,9 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,17 +19,24 @@
 namespace quarlo {
 namespace {
 
-// One application for all tests, with no display needed.
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "modules_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* application = [] {
+// The application object for the whole run, with no display needed; gone before the program's
+// static objects are.
+class QtEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *application;
-}
+    m_application = std::make_unique<QApplication>(m_argc, m_argv.data());
+  }
+  void TearDown() override { m_application.reset(); }
+
+ private:
+  int m_argc = 1;
+  char m_name[14] = "modules_tests";
+  std::array<char*, 2> m_argv = {m_name, nullptr};
+  std::unique_ptr<QApplication> m_application;
+};
+
+testing::Environment* const kQtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // A check that records what it was given and answers with a fixed outcome.
 struct FakeCheck {
@@ -51,8 +60,6 @@ struct FakeCheck {
 
 class PasswordDialogTest : public testing::Test {
  protected:
-  void SetUp() override { Application(); }
-
   // Shows the dialog, waits until its field has the focus and types into it.
   static QLineEdit* ShowAndType(PasswordDialog& dialog, const QString& text) {
     dialog.show();

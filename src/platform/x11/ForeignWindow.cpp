@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/x11/ZPixmap.h"
 
@@ -59,8 +60,8 @@ ForeignWindow::ForeignWindow(std::uint32_t window)
     : m_connection(xcb_connect(nullptr, nullptr)), m_window(window) {
   if (!Connected()) return;
   xcb_connection_t* c = m_connection.get();
-  const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE |
-                             XCB_EVENT_MASK_PROPERTY_CHANGE;
+  const std::uint32_t mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                             XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
   const Owned<xcb_generic_error_t> error(xcb_request_check(
       c, xcb_change_window_attributes_checked(c, m_window, XCB_CW_EVENT_MASK, &mask)));
   if (error) m_gone = true;
@@ -113,9 +114,18 @@ void ForeignWindow::ProcessEvents() {
     } else if (type == XCB_DESTROY_NOTIFY) {
       const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get());
       if (destroyed->window == m_window) m_gone = true;
+    } else if (type == XCB_CONFIGURE_NOTIFY) {
+      const auto* configured = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get());
+      if (configured->window == m_window) m_configured = true;
+    } else if (type == XCB_EXPOSE) {
+      m_exposed = true;
     }
   }
 }
+
+bool ForeignWindow::TakeConfigured() { return std::exchange(m_configured, false); }
+
+bool ForeignWindow::TakeExposed() { return std::exchange(m_exposed, false); }
 
 void ForeignWindow::WaitForEvents(std::chrono::milliseconds timeout) {
   ProcessEvents();

@@ -41,6 +41,10 @@ class ForeignWindow {
   void ProcessEvents();
   // Blocks until an event arrives or the timeout passes, then handles what came.
   void WaitForEvents(std::chrono::milliseconds timeout);
+  // Whether the events handled since the last call moved or resized the window (size it anew).
+  [[nodiscard]] bool TakeConfigured();
+  // Whether the events handled since the last call exposed part of the window (draw it all again).
+  [[nodiscard]] bool TakeExposed();
 
  private:
   friend class WindowCanvas;
@@ -51,6 +55,8 @@ class ForeignWindow {
   std::unique_ptr<xcb_connection_t, Disconnect> m_connection;
   std::uint32_t m_window = 0;
   bool m_gone = false;
+  bool m_configured = false;
+  bool m_exposed = false;
 };
 
 enum class CanvasStatus { Ready, Unsupported, Gone };

@@ -1,0 +1,21 @@
+// quarlo as an XScreenSaver display mode.
+#include <cstdio>
+#include <string>
+
+#include "shell/hack/HackOptions.h"
+#include "shell/hack/HackRun.h"
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto options = quarlo::ParseHackOptions(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "quarlo: %s\n", error.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(quarlo::HackUsage(), stdout);
+    return 0;
+  }
+  quarlo::InstallStopSignals();
+  return quarlo::RunHack(*options);
+}

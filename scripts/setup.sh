@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libxcb1-dev libpng-dev libpam0g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-apps x11-utils xauth libpam-wrapper
+  xscreensaver desktop-file-utils groff-base
 )
 
 missing=()

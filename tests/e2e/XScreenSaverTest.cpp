@@ -77,8 +77,8 @@ TEST(XScreenSaverDaemon, ActivatedDaemonShowsTheJuggle) {
                                            "splash:\tFalse\n"
                                            "dpmsEnabled:\tFalse\n"
                                            "timeout:\t0:30:00\n"
-                                           "programs:\t"
-                                        << mode.string() << " --root\n";
+                                           "programs:\t\\\n\t\t"
+                                        << mode.string() << " --root\t\\n\n";
   if (!as_user.empty()) {
     fs::permissions(dir.Path(),
                     fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);

@@ -148,7 +148,8 @@ TEST(XScreenSaverMode, DrawsIntoTheGivenWindowAndEndsOnSigterm) {
   HackSession session;
   Client client(session.server);
   const std::uint32_t window = client.CreateMapped(640, 480);
-  auto hack = session.Start({"--window-id", Hex(window), "--count", "20", "--fps"});
+  // As the settings program previews: its "--root" command line with a window id appended.
+  auto hack = session.Start({"--root", "--window-id", Hex(window), "--count", "20", "--fps"});
 
   const FrameSpan frame = ExpectedFrame(640, 480, "20");
   EXPECT_TRUE(WaitUntil([&] { return ShowsJuggle(session.server.Grab(window), frame); }))

@@ -41,10 +41,12 @@ std::optional<HackOptions> ParseHackOptions(int argc, const char* const* argv, s
     const std::string_view name = OptionName(arg);
     // The value of an option that takes one, or nullptr when the command line ends.
     const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    // A window id wins over --root and --window in any order: XScreenSaver's settings program
+    // previews a mode by appending --window-id to its "--root" command line.
     if (name == "root") {
-      options.target = HackTarget::Root;
+      if (options.target != HackTarget::WindowId) options.target = HackTarget::Root;
     } else if (name == "window") {
-      options.target = HackTarget::OwnWindow;
+      if (options.target != HackTarget::WindowId) options.target = HackTarget::OwnWindow;
     } else if (name == "window-id") {
       const char* text = value();
       const auto id = text != nullptr ? ParseWindowId(text) : std::nullopt;

@@ -27,36 +27,35 @@ std::int32_t ToPixel(double coordinate) {
   return static_cast<std::int32_t>(rounded);
 }
 
+// Double precision is plenty for the turns (the results are stored as doubles either way), and
+// it keeps the 42 updates per cube in vector registers.
 void RotateCube(TCube& cube, const TVertex& origin, Scratch& a, Scratch& b) {
-  const Extended sx = std::sin(Extended{cube.SpinX});
-  const Extended cx = std::cos(Extended{cube.SpinX});
-  const Extended sy = std::sin(Extended{cube.SpinY});
-  const Extended cy = std::cos(Extended{cube.SpinY});
-  const Extended sz = std::sin(Extended{cube.SpinZ});
-  const Extended cz = std::cos(Extended{cube.SpinZ});
+  const double sx = std::sin(double{cube.SpinX});
+  const double cx = std::cos(double{cube.SpinX});
+  const double sy = std::sin(double{cube.SpinY});
+  const double cy = std::cos(double{cube.SpinY});
+  const double sz = std::sin(double{cube.SpinZ});
+  const double cz = std::cos(double{cube.SpinZ});
   const TVertex centre{cube.X, cube.Y, cube.Z};
   TVertices& v = cube.Vertices;
 
   for (std::size_t j = 0; j < kVertexCount; ++j) {  // about x
     const TVertex& p = Pivot(j, centre, origin);
-    const Extended dy = Extended{v[j].y} - p.y;
-    const Extended dz = Extended{v[j].z} - p.z;
-    a[j] = {v[j].x, static_cast<double>(dy * cx - dz * sx + p.y),
-            static_cast<double>(dy * sx + dz * cx + p.z)};
+    const double dy = v[j].y - p.y;
+    const double dz = v[j].z - p.z;
+    a[j] = {v[j].x, dy * cx - dz * sx + p.y, dy * sx + dz * cx + p.z};
   }
   for (std::size_t j = 0; j < kVertexCount; ++j) {  // about y
     const TVertex& p = Pivot(j, centre, origin);
-    const Extended dx = Extended{a[j].x} - p.x;
-    const Extended dz = Extended{a[j].z} - p.z;
-    b[j] = {static_cast<double>(dx * cy + dz * sy + p.x), a[j].y,
-            static_cast<double>(-dx * sy + dz * cy + p.z)};
+    const double dx = a[j].x - p.x;
+    const double dz = a[j].z - p.z;
+    b[j] = {dx * cy + dz * sy + p.x, a[j].y, -dx * sy + dz * cy + p.z};
   }
   for (std::size_t j = 0; j < kVertexCount; ++j) {  // about z
     const TVertex& p = Pivot(j, centre, origin);
-    const Extended dx = Extended{b[j].x} - p.x;
-    const Extended dy = Extended{b[j].y} - p.y;
-    v[j] = {static_cast<double>(dx * cz - dy * sz + p.x),
-            static_cast<double>(dx * sz + dy * cz + p.y), b[j].z};
+    const double dx = b[j].x - p.x;
+    const double dy = b[j].y - p.y;
+    v[j] = {dx * cz - dy * sz + p.x, dx * sz + dy * cz + p.y, b[j].z};
   }
 
   std::uint8_t far = 0;

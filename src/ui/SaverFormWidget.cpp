@@ -1,5 +1,6 @@
 #include "ui/SaverFormWidget.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,10 +8,14 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/Cursor.h"
 #include "platform/qt/DevicePixels.h"
+#include "platform/qt/PixelCopy.h"
+#include "ui/FrameDamage.h"
 #include "ui/SaverRunHooks.h"
 
 namespace quarlo {
@@ -74,21 +79,33 @@ bool SaverFormWidget::event(QEvent* event) {
 }
 
 void SaverFormWidget::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
   const qreal ratio = devicePixelRatio();
-  // Paint in device pixels: one bitmap pixel on one screen pixel, copied, never scaled.
-  painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
   const QRect image = ImageRect();
   // Before the juggle starts the bitmap is not yet cleared; the image shows black until then.
   const bool show_image = m_form.Activated() && !m_image.isNull();
+  // The frame goes straight into the window's backing store when its pixels are like ours.
+  QImage* store = nullptr;
+  if (QBackingStore* backing_store = backingStore()) {
+    store = dynamic_cast<QImage*>(backing_store->paintDevice());
+  }
+  std::optional<QPainter> painter;
+  const auto paint = [&]() -> QPainter& {
+    if (!painter) {
+      painter.emplace(this);
+      // Device pixels: one bitmap pixel on one screen pixel, copied, never scaled.
+      painter->setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    }
+    return *painter;
+  };
   for (const QRect& logical : event->region()) {
     const QRect device = CoveringDeviceRect(logical, ratio);
     const QRect part = show_image ? device.intersected(image) : QRect();
-    for (const QRect& margin : QRegion(device).subtracted(part)) {
-      painter.fillRect(margin, Qt::black);
-    }
-    if (!part.isEmpty()) {
-      painter.drawImage(part.topLeft(), m_image, part.translated(-image.topLeft()));
+    for (const QRect& margin : QRegion(device).subtracted(part))
+      paint().fillRect(margin, Qt::black);
+    if (part.isEmpty()) continue;
+    const QRect source = part.translated(-image.topLeft());
+    if (store == nullptr || !CopyPixels(*store, part.topLeft(), m_image, source)) {
+      paint().drawImage(part.topLeft(), m_image, source);
     }
   }
 }
@@ -151,12 +168,26 @@ void SaverFormWidget::Activate() {
 void SaverFormWidget::Tick() {
   // A window the system never activates (no keyboard focus to be had) juggles all the same.
   if (!m_form.Activated()) Activate();
+  std::vector<TRect> damage = CubeSquares(m_scene);
   m_form.Timer1Timer();
+  const std::vector<TRect> after = CubeSquares(m_scene);
+  damage.insert(damage.end(), after.begin(), after.end());
   const TRect changed = m_scene.FrameBitmap.Canvas().TakeChangedRect();
   if (changed.IsEmpty()) return;
-  const QRect device(m_scene.ImageLeft + changed.Left, changed.Top, changed.Width(),
-                     changed.Height());
-  update(CoveringLogicalRect(device, devicePixelRatio()));
+
+  // Only the cubes' squares: one rectangle around all cubes would be most of the image.
+  const auto image_rect = [this](const TRect& r) {
+    return QRect(m_scene.ImageLeft + r.Left, r.Top, r.Width(), r.Height());
+  };
+  QRegion device;
+  for (const TRect& square : damage) device += image_rect(square);
+  // Should the step ever draw outside the squares, the whole changed rectangle is repainted.
+  if (!device.boundingRect().contains(image_rect(changed))) device = image_rect(changed);
+
+  const qreal ratio = devicePixelRatio();
+  QRegion logical;
+  for (const QRect& rect : device) logical += CoveringLogicalRect(rect, ratio);
+  update(logical);
 }
 
 QRect SaverFormWidget::ImageRect() const {

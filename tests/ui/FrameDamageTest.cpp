@@ -1,0 +1,74 @@
+// The cube squares hold every pixel that a frame step changes, for the engine as it is.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "juggle/Juggle.h"
+#include "juggle/SceneScale.h"
+#include "platform/Random.h"
+#include "ui/FrameDamage.h"
+
+namespace quarlo {
+namespace {
+
+bool Inside(const std::vector<TRect>& rects, std::int32_t x, std::int32_t y) {
+  for (const TRect& r : rects) {
+    if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) return true;
+  }
+  return false;
+}
+
+struct DamageCase {
+  const char* name;
+  std::int32_t cubes;
+  bool rendered;
+  std::int32_t width;
+  std::int32_t height;
+};
+
+class FrameDamageTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(FrameDamageTest, SquaresBeforeAndAfterHoldEveryChangedPixel) {
+  const DamageCase& c = GetParam();
+  Scene scene;
+  scene.NumCubes = c.cubes;
+  scene.Rendered = c.rendered;
+  SetFixedSeed(7);
+  ComputeScene(scene, c.width, c.height);
+  SetFixedSeed(std::nullopt);
+  InitializeJuggle(scene);
+  const TBitmap& bitmap = scene.FrameBitmap;
+  const auto size = static_cast<std::size_t>(bitmap.Width());
+  std::int64_t changed_pixels = 0;
+  for (int frame = 0; frame < 400; ++frame) {
+    const std::vector<Pixel> before(bitmap.Pixels().begin(), bitmap.Pixels().end());
+    std::vector<TRect> damage = CubeSquares(scene);
+    ProcessNextFrame(scene);
+    const std::vector<TRect> after = CubeSquares(scene);
+    damage.insert(damage.end(), after.begin(), after.end());
+    for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+      for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
+        if (before[static_cast<std::size_t>(y) * size + static_cast<std::size_t>(x)] ==
+            bitmap.Scanline(y)[x]) {
+          continue;
+        }
+        ++changed_pixels;
+        ASSERT_TRUE(Inside(damage, x, y)) << "frame " << frame << " pixel " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(changed_pixels, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FrameDamageTest,
+                         ::testing::Values(DamageCase{"SixSolids", 6, true, 1024, 768},
+                                           DamageCase{"SixWireFrames", 6, false, 1024, 768},
+                                           DamageCase{"OneCube", 1, true, 640, 480},
+                                           DamageCase{"TwelveWireFramesWide", 12, false, 1920,
+                                                      1080},
+                                           DamageCase{"FortyCubesSmall", 40, true, 320, 240}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace quarlo

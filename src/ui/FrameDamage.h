@@ -1,6 +1,5 @@
-// The parts of the frame bitmap that one frame step can change: the square the step erases
-// around each cube, where the cube was before the step and where it is drawn after it.
-// Repainting only these, rather than one rectangle around all cubes, keeps a frame cheap.
+// What one frame step can change in the frame bitmap: each cube's erase square before and after
+// the step. Repainting only these, not one rectangle around all cubes, keeps a frame cheap.
 #pragma once
 
 #include <vector>

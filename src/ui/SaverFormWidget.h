@@ -1,6 +1,5 @@
-// The saver window on screen: a black, borderless window over the primary screen and above every
-// other window, showing the frame bitmap one bitmap pixel per screen pixel, and handing its
-// activation, timer, input and closing to TForm1.
+// The saver window on screen: black, borderless, above every window over the primary screen, the
+// frame one pixel per screen pixel; its activation, timer, input and closing go to TForm1.
 #pragma once
 
 #include <QImage>

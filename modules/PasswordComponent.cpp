@@ -33,11 +33,9 @@ class DialogKeyboard {
   static constexpr std::chrono::milliseconds kInterval{50};
 
   DialogKeyboard(QDialog& dialog, xcb_window_t owner)
-      : m_connection(ToolkitConnection()), m_owner(owner) {
-    if (m_connection == nullptr) return;
+      : m_dialog(dialog), m_connection(ToolkitConnection()), m_owner(owner) {
     m_timer.setInterval(kInterval);
-    QObject::connect(&m_timer, &QTimer::timeout, &dialog, [this, &dialog] { TryGrab(dialog); });
-    m_timer.start();
+    QObject::connect(&m_timer, &QTimer::timeout, &dialog, [this] { TryGrab(); });
   }
   ~DialogKeyboard() {
     // Hiding the dialog ended its grab.
@@ -49,11 +47,19 @@ class DialogKeyboard {
   DialogKeyboard(const DialogKeyboard&) = delete;
   DialogKeyboard& operator=(const DialogKeyboard&) = delete;
 
+  // Right after show(): with no window manager the dialog is mapped by now, so it holds the
+  // keyboard before it gets the focus and anyone can type; else it retries until it is mapped.
+  void Take() {
+    if (m_connection == nullptr) return;
+    TryGrab();
+    if (!m_held) m_timer.start();
+  }
+
  private:
-  void TryGrab(QDialog& dialog) {
+  void TryGrab() {
     GrabResult result = GrabResult::NotViewable;
-    if (const QWindow* handle = dialog.windowHandle(); handle != nullptr && handle->isVisible()) {
-      result = TryGrabKeyboard(m_connection, static_cast<xcb_window_t>(dialog.winId()));
+    if (const QWindow* handle = m_dialog.windowHandle(); handle != nullptr && handle->isVisible()) {
+      result = TryGrabKeyboard(m_connection, static_cast<xcb_window_t>(m_dialog.winId()));
     }
     m_held = result == GrabResult::Grabbed;
     if (m_held || ++m_tries >= kTries) {
@@ -65,6 +71,7 @@ class DialogKeyboard {
     }
   }
 
+  QDialog& m_dialog;
   xcb_connection_t* m_connection;
   xcb_window_t m_owner;
   QTimer m_timer;
@@ -103,7 +110,9 @@ extern "C" __attribute__((visibility("default"))) bool VerifyScreenSavePwd(std::
 
   {
     const VisibleCursor cursor;
-    const DialogKeyboard keyboard(dialog, static_cast<xcb_window_t>(window));
+    DialogKeyboard keyboard(dialog, static_cast<xcb_window_t>(window));
+    dialog.show();  // modal already; exec() below only runs its loop
+    keyboard.Take();
     dialog.exec();
   }
 

@@ -276,7 +276,7 @@ TEST(PasswordLock, TheDialogGetsTheKeysEvenWhenAnotherProgramTakesTheFocus) {
   ASSERT_EQ(std::to_string(InputFocus(run.Display())), window);
   ASSERT_TRUE(run.Type(kRightPassword));
   ASSERT_TRUE(run.Keys({"Return"}));
-  EXPECT_EQ(run.Quarlo().Wait(), 0);
+  EXPECT_EQ(run.Quarlo().Wait(), 0) << "every key reached the dialog\n" << run.Quarlo().Stderr();
   EXPECT_FALSE(logger.GotKeys());
 }
 

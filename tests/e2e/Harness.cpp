@@ -68,22 +68,6 @@ int DecodeStatus(int status) {
   return -1000;
 }
 
-struct XcbDeleter {
-  void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, XcbDeleter>;
-
-Connection Connect(const std::string& display, xcb_window_t& root) {
-  int screen_number = 0;
-  Connection c(xcb_connect(display.c_str(), &screen_number));
-  root = 0;
-  if (xcb_connection_has_error(c.get()) != 0) return c;
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
-  for (int i = 0; i < screen_number; ++i) xcb_screen_next(&it);
-  root = it.data->root;
-  return c;
-}
-
 std::string Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom) {
   auto cookie = xcb_get_property(c, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
   std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
@@ -98,6 +82,19 @@ std::string Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom) 
 }
 
 }  // namespace
+
+void XcbDisconnect::operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+
+XConnection ConnectX(const std::string& display, std::uint32_t& root) {
+  int screen_number = 0;
+  XConnection c(xcb_connect(display.c_str(), &screen_number));
+  root = 0;
+  if (xcb_connection_has_error(c.get()) != 0) return c;
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
+  for (int i = 0; i < screen_number; ++i) xcb_screen_next(&it);
+  root = it.data->root;
+  return c;
+}
 
 std::filesystem::path BinDir() { return QUARLO_E2E_BIN_DIR; }
 std::filesystem::path BuildDir() { return QUARLO_E2E_BUILD_DIR; }
@@ -233,7 +230,7 @@ std::map<std::string, std::string> XServer::Env(std::map<std::string, std::strin
 Image XServer::Grab(std::uint32_t window) const {
   Image image;
   xcb_window_t root = 0;
-  Connection c = Connect(m_display, root);
+  XConnection c = ConnectX(m_display, root);
   if (root == 0) return image;
   const xcb_window_t target = window != 0 ? window : root;
   std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
@@ -262,7 +259,7 @@ bool XServer::XDoTool(const std::vector<std::string>& args) const {
 
 std::pair<int, int> XServer::Pointer() const {
   xcb_window_t root = 0;
-  Connection c = Connect(m_display, root);
+  XConnection c = ConnectX(m_display, root);
   std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
       xcb_query_pointer_reply(c.get(), xcb_query_pointer(c.get(), root), nullptr), &std::free);
   if (!reply) return {-1, -1};
@@ -272,7 +269,7 @@ std::pair<int, int> XServer::Pointer() const {
 std::vector<std::uint32_t> XServer::Windows(const std::string& text) const {
   std::vector<std::uint32_t> found;
   xcb_window_t root = 0;
-  Connection c = Connect(m_display, root);
+  XConnection c = ConnectX(m_display, root);
   if (root == 0) return found;
   std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
       xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), root), nullptr), &std::free);

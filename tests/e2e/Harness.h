@@ -9,13 +9,24 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+struct xcb_connection_t;
+
 namespace quarlo::e2e {
 
 using namespace std::chrono_literals;
+
+// A client connection of the test's own to a display, closed with the object.
+struct XcbDisconnect {
+  void operator()(xcb_connection_t* connection) const;
+};
+using XConnection = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
+// Connects and finds the root window of the default screen; root is 0 when that failed.
+[[nodiscard]] XConnection ConnectX(const std::string& display, std::uint32_t& root);
 
 // Where the build put the programs (build/bin) and the test components.
 [[nodiscard]] std::filesystem::path BinDir();

@@ -81,7 +81,7 @@ class SaverRun {
   bool WaitStarted() {
     return WaitUntil([&] {
              return !m_process->Running() ||
-                    (!m_server.Windows().empty() && !CursorVisible(Display()));
+                    (!m_server.Windows().empty() && CursorVisible(Display()) == false);
            }) &&
            m_process->Running();
   }
@@ -150,7 +150,7 @@ TEST(PasswordLock, TheDialogAsksOverTheJugglingAndOnlyTheRightPasswordEndsTheRun
   std::uint32_t dialog = run.WaitDialog();
   ASSERT_NE(dialog, 0u) << run.Quarlo().Stderr();
   EXPECT_EQ(TransientFor(run.Display(), dialog), saver) << "owned by the saver window";
-  EXPECT_TRUE(CursorVisible(run.Display()));
+  EXPECT_EQ(CursorVisible(run.Display()), true);
   // The juggling goes on behind the dialog.
   const WindowGeometry box = Geometry(run.Display(), dialog);
   const Image first = run.Server().Grab();
@@ -163,7 +163,7 @@ TEST(PasswordLock, TheDialogAsksOverTheJugglingAndOnlyTheRightPasswordEndsTheRun
   ASSERT_TRUE(run.Keys({"Return"}));
   ASSERT_TRUE(run.WaitDialogGone());
   EXPECT_TRUE(run.Quarlo().Running());
-  EXPECT_TRUE(WaitUntil([&] { return !CursorVisible(run.Display()); }));
+  EXPECT_TRUE(WaitUntil([&] { return CursorVisible(run.Display()) == false; }));
   for (int move = 1; move <= 5; ++move) {
     ASSERT_TRUE(run.MoveTo(100 + 40 * move, 100 + 30 * move));
     // Long enough for the saver to have seen the move on its own.
@@ -200,7 +200,7 @@ TEST(PasswordLock, EscAndCancelLetTheRunGoOn) {
     }
     ASSERT_TRUE(run.WaitDialogGone());
     EXPECT_TRUE(run.Quarlo().Running());
-    EXPECT_TRUE(WaitUntil([&] { return !CursorVisible(run.Display()); }));
+    EXPECT_TRUE(WaitUntil([&] { return CursorVisible(run.Display()) == false; }));
     EXPECT_TRUE(KeyboardHeldByAnother(run.Display())) << "the saver holds the keyboard again";
   }
 }

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <thread>
 
-#include "CursorImage.h"
 #include "Harness.h"
+#include "XProbe.h"
 
 #ifndef QUARLO_COMPONENT_RELPATH
 #error "QUARLO_COMPONENT_RELPATH must name the component folder relative to the executable's"
@@ -115,7 +115,7 @@ class SaverRun : public ::testing::Test {
     return result.code == 0 ? static_cast<std::uint32_t>(std::stoul(result.out)) : 0;
   }
 
-  [[nodiscard]] bool CursorBlank() const { return CursorIsBlank(m_x.Display()) == true; }
+  [[nodiscard]] bool CursorBlank() const { return CursorVisible(m_x.Display()) == false; }
 
   // The saver window is up, has the keyboard, juggles and has blanked the cursor.
   void WaitUntilRunning(Process& process) {
@@ -297,7 +297,7 @@ TEST_F(SaverRun, ConfirmedPasswordEndsTheRun) {
   ASSERT_TRUE(m_x.XDoTool({"key", "a"}));
   EXPECT_EQ(process->Wait(kPatience), 0);
   EXPECT_EQ(Lines(ComponentLog()), 1);
-  EXPECT_EQ(CursorIsBlank(m_x.Display()), false);
+  EXPECT_EQ(CursorVisible(m_x.Display()), true);
 }
 
 TEST_F(SaverRun, FailingComponentsEndTheRunAsIfNoPasswordWereInForce) {

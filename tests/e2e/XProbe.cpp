@@ -8,13 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#include "Harness.h"
+
 namespace quarlo::e2e {
 namespace {
-
-struct Disconnect {
-  void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -22,17 +19,6 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 template <typename T>
 Reply<T> Owned(T* reply) {
   return Reply<T>(reply, &std::free);
-}
-
-Connection Connect(const std::string& display, xcb_window_t& root) {
-  int screen_number = 0;
-  Connection c(xcb_connect(display.c_str(), &screen_number));
-  root = 0;
-  if (xcb_connection_has_error(c.get()) != 0) return c;
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
-  for (int i = 0; i < screen_number; ++i) xcb_screen_next(&it);
-  root = it.data->root;
-  return c;
 }
 
 // XFixes by its wire format, so that the tests need no more than libxcb itself.
@@ -96,17 +82,21 @@ std::string Name(xcb_connection_t* c, xcb_window_t window) {
 
 }  // namespace
 
-bool CursorVisible(const std::string& display) {
+std::optional<bool> CursorVisible(const std::string& display) {
   xcb_window_t root = 0;
-  const Connection c = Connect(display, root);
-  if (root == 0) return false;
-  std::free(XFixes(c.get(), kXFixesQueryVersion, QueryVersionRequest{}));
+  const XConnection c = ConnectX(display, root);
+  if (root == 0) return std::nullopt;
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c.get(), &xfixes_extension);
+  if (extension == nullptr || extension->present == 0) return std::nullopt;
+  // The server answers XFIXES requests only after the client has said which version it speaks.
+  const auto version = Owned(XFixes(c.get(), kXFixesQueryVersion, QueryVersionRequest{}));
+  if (!version) return std::nullopt;
   const auto reply = Owned(static_cast<GetCursorImageReply*>(
       XFixes(c.get(), kXFixesGetCursorImage, GetCursorImageRequest{})));
-  if (!reply) return false;
+  if (!reply) return std::nullopt;
   const auto* argb = reinterpret_cast<const std::uint32_t*>(reply.get() + 1);
   const std::size_t count = std::size_t{reply->width} * reply->height;
-  if (reply->length < count) return false;
+  if (reply->length < count) return std::nullopt;
   for (std::size_t i = 0; i < count; ++i) {
     if ((argb[i] >> 24) != 0) return true;
   }
@@ -115,7 +105,7 @@ bool CursorVisible(const std::string& display) {
 
 std::uint32_t InputFocus(const std::string& display) {
   xcb_window_t root = 0;
-  const Connection c = Connect(display, root);
+  const XConnection c = ConnectX(display, root);
   if (root == 0) return 0;
   const auto reply =
       Owned(xcb_get_input_focus_reply(c.get(), xcb_get_input_focus(c.get()), nullptr));
@@ -124,7 +114,7 @@ std::uint32_t InputFocus(const std::string& display) {
 
 bool KeyboardHeldByAnother(const std::string& display) {
   xcb_window_t root = 0;
-  const Connection c = Connect(display, root);
+  const XConnection c = ConnectX(display, root);
   if (root == 0) return false;
   const auto reply =
       Owned(xcb_grab_keyboard_reply(c.get(),
@@ -143,7 +133,7 @@ bool KeyboardHeldByAnother(const std::string& display) {
 std::vector<std::uint32_t> WindowsNamed(const std::string& display, const std::string& name) {
   std::vector<std::uint32_t> found;
   xcb_window_t root = 0;
-  const Connection c = Connect(display, root);
+  const XConnection c = ConnectX(display, root);
   if (root == 0) return found;
   const auto tree = Owned(xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), root), nullptr));
   if (!tree) return found;
@@ -159,7 +149,7 @@ std::vector<std::uint32_t> WindowsNamed(const std::string& display, const std::s
 
 std::uint32_t TransientFor(const std::string& display, std::uint32_t window) {
   xcb_window_t root = 0;
-  const Connection c = Connect(display, root);
+  const XConnection c = ConnectX(display, root);
   if (root == 0) return 0;
   const auto reply = Owned(xcb_get_property_reply(
       c.get(),
@@ -174,7 +164,7 @@ std::uint32_t TransientFor(const std::string& display, std::uint32_t window) {
 WindowGeometry Geometry(const std::string& display, std::uint32_t window) {
   WindowGeometry geometry;
   xcb_window_t root = 0;
-  const Connection c = Connect(display, root);
+  const XConnection c = ConnectX(display, root);
   if (root == 0) return geometry;
   const auto size =
       Owned(xcb_get_geometry_reply(c.get(), xcb_get_geometry(c.get(), window), nullptr));

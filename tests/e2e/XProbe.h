@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,9 @@ struct WindowGeometry {
   int height = 0;
 };
 
-// True when the cursor on the screen has a pixel that is not fully transparent (XFixes).
-[[nodiscard]] bool CursorVisible(const std::string& display);
+// True when the cursor on the screen has a pixel that is not fully transparent, false when it is
+// blank; nullopt when the server cannot say (no connection, no XFIXES).
+[[nodiscard]] std::optional<bool> CursorVisible(const std::string& display);
 // The window that holds the input focus (0 for none, 1 for PointerRoot).
 [[nodiscard]] std::uint32_t InputFocus(const std::string& display);
 // True when another client holds the keyboard: a grab of our own is refused.

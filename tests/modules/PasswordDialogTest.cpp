@@ -14,29 +14,14 @@
 #include <optional>
 #include <string>
 
+#include "OffscreenApplication.h"
 #include "PasswordDialog.h"
 
 namespace quarlo {
 namespace {
 
-// The application object for the whole run, with no display needed; gone before the program's
-// static objects are.
-class QtEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    m_application = std::make_unique<QApplication>(m_argc, m_argv.data());
-  }
-  void TearDown() override { m_application.reset(); }
-
- private:
-  int m_argc = 1;
-  char m_name[14] = "modules_tests";
-  std::array<char*, 2> m_argv = {m_name, nullptr};
-  std::unique_ptr<QApplication> m_application;
-};
-
-testing::Environment* const kQtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+testing::Environment* const kQtEnvironment =
+    testing::AddGlobalTestEnvironment(new OffscreenApplication);
 
 // A check that records what it was given and answers with a fixed outcome.
 struct FakeCheck {

@@ -15,6 +15,7 @@
 
 #include "PngWriter.h"
 #include "platform/Canvas.h"
+#include "platform/x11/XcbOwned.h"
 
 extern char** environ;
 
@@ -70,8 +71,7 @@ int DecodeStatus(int status) {
 
 std::string Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom) {
   auto cookie = xcb_get_property(c, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
-  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-      xcb_get_property_reply(c, cookie, nullptr), &std::free);
+  XcbOwned<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
   if (!reply) return {};
   const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
   std::string text(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
@@ -233,13 +233,12 @@ Image XServer::Grab(std::uint32_t window) const {
   XConnection c = ConnectX(m_display, root);
   if (root == 0) return image;
   const xcb_window_t target = window != 0 ? window : root;
-  std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-      xcb_get_geometry_reply(c.get(), xcb_get_geometry(c.get(), target), nullptr), &std::free);
+  XcbOwned<xcb_get_geometry_reply_t> geometry(
+      xcb_get_geometry_reply(c.get(), xcb_get_geometry(c.get(), target), nullptr));
   if (!geometry) return image;
   auto cookie = xcb_get_image(c.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, target, 0, 0, geometry->width,
                               geometry->height, ~0u);
-  std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
-      xcb_get_image_reply(c.get(), cookie, nullptr), &std::free);
+  XcbOwned<xcb_get_image_reply_t> reply(xcb_get_image_reply(c.get(), cookie, nullptr));
   if (!reply) return image;
   image.width = geometry->width;
   image.height = geometry->height;
@@ -260,8 +259,8 @@ bool XServer::XDoTool(const std::vector<std::string>& args) const {
 std::pair<int, int> XServer::Pointer() const {
   xcb_window_t root = 0;
   XConnection c = ConnectX(m_display, root);
-  std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
-      xcb_query_pointer_reply(c.get(), xcb_query_pointer(c.get(), root), nullptr), &std::free);
+  XcbOwned<xcb_query_pointer_reply_t> reply(
+      xcb_query_pointer_reply(c.get(), xcb_query_pointer(c.get(), root), nullptr));
   if (!reply) return {-1, -1};
   return {reply->root_x, reply->root_y};
 }
@@ -271,15 +270,14 @@ std::vector<std::uint32_t> XServer::Windows(const std::string& text) const {
   xcb_window_t root = 0;
   XConnection c = ConnectX(m_display, root);
   if (root == 0) return found;
-  std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-      xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), root), nullptr), &std::free);
+  XcbOwned<xcb_query_tree_reply_t> tree(
+      xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), root), nullptr));
   if (!tree) return found;
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
   for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
     const xcb_window_t w = children[i];
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-        xcb_get_window_attributes_reply(c.get(), xcb_get_window_attributes(c.get(), w), nullptr),
-        &std::free);
+    XcbOwned<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c.get(), xcb_get_window_attributes(c.get(), w), nullptr));
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
     const std::string name =
         Property(c.get(), w, XCB_ATOM_WM_NAME) + " " + Property(c.get(), w, XCB_ATOM_WM_CLASS);

@@ -9,16 +9,14 @@
 #include <memory>
 
 #include "Harness.h"
+#include "platform/x11/XcbOwned.h"
 
 namespace quarlo::e2e {
 namespace {
 
 template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T>
-Reply<T> Owned(T* reply) {
-  return Reply<T>(reply, &std::free);
+XcbOwned<T> Owned(T* reply) {
+  return XcbOwned<T>(reply);
 }
 
 // XFixes by its wire format, so that the tests need no more than libxcb itself.

@@ -6,17 +6,14 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/x11/XcbOwned.h"
 #include "platform/x11/ZPixmap.h"
 
 namespace quarlo {
 namespace {
 
-// xcb hands out replies, events and errors to be freed with free().
-struct Free {
-  void operator()(void* p) const { std::free(p); }
-};
 template <typename T>
-using Owned = std::unique_ptr<T, Free>;
+using Owned = XcbOwned<T>;
 
 // The reply, or nullptr when the request failed; the error itself is dropped, since the caller
 // only needs to know that the window is not there.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/Registry.h"
+#include "platform/x11/XcbOwned.h"
 
 namespace quarlo {
 namespace {
@@ -28,7 +29,7 @@ GrabResult FromStatus(std::uint8_t status) {
 
 template <typename Reply>
 GrabResult FromReply(Reply* raw_reply) {
-  const std::unique_ptr<Reply, decltype(&std::free)> reply(raw_reply, &std::free);
+  const XcbOwned<Reply> reply(raw_reply);
   return reply ? FromStatus(reply->status) : GrabResult::Failed;
 }
 

@@ -6,14 +6,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/x11/XcbOwned.h"
+
 namespace quarlo {
 namespace {
 
-struct Free {
-  void operator()(void* p) const { std::free(p); }
-};
 template <typename T>
-using Owned = std::unique_ptr<T, Free>;
+using Owned = XcbOwned<T>;
 
 constexpr std::uint32_t kKeysymQ = 0x0071;
 constexpr std::uint32_t kKeysymShiftQ = 0x0051;

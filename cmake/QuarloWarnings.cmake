@@ -17,3 +17,9 @@ function(quarlo_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   quarlo_warnings(${name})
 endfunction()
+
+# The raster and the engine are the saver's inner loop; at -O3 GCC vectorises their pixel loops,
+# which makes fills and polygons several times faster than at -O2.
+function(quarlo_hot_loops target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O3>)
+endfunction()

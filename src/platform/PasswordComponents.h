@@ -6,6 +6,10 @@
 
 namespace quarlo {
 
+// The per-user registry flag that says whether a password is in force (non-zero: yes).
+inline constexpr const char* kDesktopKey = "Control Panel\\Desktop";
+inline constexpr const char* kUsePasswordValue = "ScreenSaveUsePassword";
+
 inline constexpr const char* kPasswordComponent = "PASSWORD.CPL";
 inline constexpr const char* kVerifyEntryPoint = "VerifyScreenSavePwd";
 inline constexpr const char* kChangeComponent = "MPR.DLL";
@@ -23,6 +27,6 @@ using PwdChangePasswordAFunction = std::int32_t (*)(const char* provider, std::u
 // What a component exports, declared once so that its definition is checked against it.
 extern "C" {
 bool VerifyScreenSavePwd(std::uint64_t window);
-std::int32_t PwdChangePasswordA(const char* provider, std::uint64_t window,
-                                std::uint32_t reserved1, std::uint32_t reserved2);
+std::int32_t PwdChangePasswordA(const char* provider, std::uint64_t window, std::uint32_t reserved1,
+                                std::uint32_t reserved2);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Components.h"
+#include "platform/PasswordComponents.h"
 #include "platform/Registry.h"
 
 namespace quarlo {
@@ -22,9 +23,6 @@ struct PasswordPlatform {
   std::function<ProcAddress(ModuleHandle, const std::string&)> Find = GetProcAddress;
   std::function<void(ModuleHandle)> Free = FreeLibrary;
 };
-
-inline constexpr const char* kDesktopKey = "Control Panel\\Desktop";
-inline constexpr const char* kUsePasswordValue = "ScreenSaveUsePassword";
 
 // True when the run is to end (CloseNow): no password in force, the password confirmed, or any
 // failure on the way. Shows the cursor (show_cursor(true)) around the registry read and the

@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/PasswordComponents.h"
 #include "platform/Registry.h"
 #include "platform/x11/XcbOwned.h"
 
@@ -51,8 +52,7 @@ bool PasswordInForce() {
   try {
     TRegistry registry;
     registry.RootKey = HKEY_CURRENT_USER;
-    return registry.OpenKeyReadOnly("Control Panel\\Desktop") &&
-           registry.ReadInteger("ScreenSaveUsePassword") != 0;
+    return registry.OpenKeyReadOnly(kDesktopKey) && registry.ReadInteger(kUsePasswordValue) != 0;
   } catch (const std::exception&) {
     return false;
   }

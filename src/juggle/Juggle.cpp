@@ -97,14 +97,16 @@ void InitializeJuggle(Scene& scene) {
   RenderScene(scene);
 }
 
+TRect EraseRect(const Scene& scene, const TCube& cube) {
+  const Extended radius = scene.CubeRadius;
+  return {Round(cube.X - radius), Round(cube.Y - radius), Round(cube.X + radius),
+          Round(cube.Y + radius)};
+}
+
 void ProcessNextFrame(Scene& scene) {
   TCanvas& canvas = scene.FrameBitmap.Canvas();
   canvas.Brush.Color = clBlack;
-  const Extended radius = scene.CubeRadius;
-  for (const TCube& cube : scene.Cubes) {
-    canvas.FillRect({Round(cube.X - radius), Round(cube.Y - radius), Round(cube.X + radius),
-                     Round(cube.Y + radius)});
-  }
+  for (const TCube& cube : scene.Cubes) canvas.FillRect(EraseRect(scene, cube));
 
   const std::int32_t beat = scene.BeatFrames;
   for (TCube& cube : scene.Cubes) {

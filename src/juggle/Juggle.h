@@ -9,5 +9,7 @@ namespace quarlo {
 void InitializeJuggle(Scene& scene);
 // Erases, moves, catches and rethrows, and draws the next frame into FrameBitmap.
 void ProcessNextFrame(Scene& scene);
+// The square the frame step erases around a cube: every pixel the cube is drawn on lies in it.
+[[nodiscard]] TRect EraseRect(const Scene& scene, const TCube& cube);
 
 }  // namespace quarlo

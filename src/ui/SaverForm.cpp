@@ -1,6 +1,5 @@
 #include "ui/SaverForm.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -26,8 +25,7 @@ void TForm1::FormCreate() {
   const std::int32_t image_height = m_host.PrimaryScreenSize().Height;
   LastMouseX = m_host.CursorPos().X;
   LastMouseY = m_host.CursorPos().Y;
-  LoadSettings(m_scene);
-  m_scene.NumCubes = std::clamp(m_scene.NumCubes, kMinCubes, kMaxCubes);
+  LoadSettings(m_scene);  // brings a hand-edited number of cubes into 1..1000
   ComputeScene(m_scene, m_host.PrimaryScreenSize().Width, image_height);
 }
 

@@ -19,6 +19,12 @@
 #include "ui/SaverRunHooks.h"
 
 namespace quarlo {
+namespace {
+
+// Up to this many erase squares (before and after a step) are repainted one by one.
+constexpr std::size_t kMaxDamageSquares = 24;
+
+}  // namespace
 
 bool ProducesCharacter(const QKeyEvent& event) { return !event.text().isEmpty(); }
 
@@ -168,14 +174,19 @@ void SaverFormWidget::Activate() {
 void SaverFormWidget::Tick() {
   // A window the system never activates (no keyboard focus to be had) juggles all the same.
   if (!m_form.Activated()) Activate();
-  std::vector<TRect> damage = CubeSquares(m_scene);
+  // Only the cubes' squares before and after the step: one rectangle around all cubes would be
+  // most of the image. Many cubes cover most of it anyway, and a region of dozens of squares costs
+  // more to build and flush than one rectangle.
+  const bool by_squares = 2 * m_scene.Cubes.size() <= kMaxDamageSquares;
+  std::vector<TRect> damage = by_squares ? CubeSquares(m_scene) : std::vector<TRect>{};
   m_form.Timer1Timer();
-  const std::vector<TRect> after = CubeSquares(m_scene);
-  damage.insert(damage.end(), after.begin(), after.end());
+  if (by_squares) {
+    const std::vector<TRect> after = CubeSquares(m_scene);
+    damage.insert(damage.end(), after.begin(), after.end());
+  }
   const TRect changed = m_scene.FrameBitmap.Canvas().TakeChangedRect();
   if (changed.IsEmpty()) return;
 
-  // Only the cubes' squares: one rectangle around all cubes would be most of the image.
   const auto image_rect = [this](const TRect& r) {
     return QRect(m_scene.ImageLeft + r.Left, r.Top, r.Width(), r.Height());
   };

@@ -90,7 +90,8 @@ PamOutcome ClassifyPamStatus(int status) {
   switch (status) {
     case PAM_SUCCESS:
       return PamOutcome::Accepted;
-    // PAM itself is broken or not set up for the service: no password can ever pass.
+    // PAM could not look at the password: broken or missing set-up, a module that does not load
+    // or gives up, an authentication service out of reach. No verdict either way.
     case PAM_OPEN_ERR:
     case PAM_SYMBOL_ERR:
     case PAM_SERVICE_ERR:
@@ -98,10 +99,17 @@ PamOutcome ClassifyPamStatus(int status) {
     case PAM_BUF_ERR:
     case PAM_ABORT:
     case PAM_MODULE_UNKNOWN:
+    case PAM_AUTHINFO_UNAVAIL:
       return PamOutcome::Unavailable;
     default:
       return PamOutcome::Rejected;
   }
+}
+
+PamOutcome ClassifyAccountStatus(int status) {
+  // Locking out a user who has just typed the right password would not make the account safer.
+  if (status == PAM_NEW_AUTHTOK_REQD) return PamOutcome::Accepted;
+  return ClassifyPamStatus(status);
 }
 
 std::string CurrentUserName() {
@@ -131,15 +139,19 @@ PamResult CheckPassword(const char* service, const std::string& user, std::strin
   }
   status = pam_authenticate(handle, 0);
   Wipe(password);  // PAM keeps its own copy from here on
-  std::string step = "pam_authenticate";
+  PamResult result{ClassifyPamStatus(status), "pam_authenticate: " + StatusText(handle, status)};
   if (status == PAM_SUCCESS) {
     status = pam_acct_mgmt(handle, 0);
-    step = "pam_acct_mgmt";
+    result = {ClassifyAccountStatus(status), "pam_acct_mgmt: " + StatusText(handle, status),
+              status == PAM_NEW_AUTHTOK_REQD};
   }
-  PamResult result{ClassifyPamStatus(status), step + ": " + StatusText(handle, status)};
   pam_end(handle, status);
   for (const std::string& message : conversation.messages) {
     std::fprintf(stderr, "quarlo: PAM: %s\n", message.c_str());
+  }
+  if (result.expired) {
+    std::fprintf(stderr, "quarlo: the password of %s has expired (%s); change it soon\n",
+                 user.c_str(), result.reason.c_str());
   }
   return result;
 }

@@ -12,14 +12,15 @@ namespace quarlo {
 inline constexpr const char* kPamService = "quarlo";
 
 enum class PamOutcome {
-  Accepted,     // authenticated, and the account may log in now
-  Rejected,     // a wrong password or an account that may not log in: the run goes on
-  Unavailable,  // PAM cannot check at all (no configuration, broken module): the run must end
+  Accepted,     // authenticated; the account may log in now, or only its password has expired
+  Rejected,     // a wrong password or an account that may not log in
+  Unavailable,  // no verdict: PAM could not check (no configuration, a broken or missing module)
 };
 
 struct PamResult {
   PamOutcome outcome = PamOutcome::Rejected;
-  std::string reason;  // PAM's words for the last status; never the password
+  std::string reason;    // PAM's words for the last status; never the password
+  bool expired = false;  // accepted although the password has to be changed
 };
 
 // What the conversation answers with. The password is read, never copied anywhere but into the
@@ -35,14 +36,19 @@ struct ConversationData {
 // Anything else is PAM_CONV_ERR, and then no responses are left behind.
 int PamConversation(int count, const pam_message** messages, pam_response** responses, void* data);
 
-// What a status of pam_start, pam_authenticate or pam_acct_mgmt means for the run.
+// What a status of pam_start or pam_authenticate means. Only a status that says something about
+// the password or the account is a verdict; the others say that PAM could not check.
 [[nodiscard]] PamOutcome ClassifyPamStatus(int status);
+// The same for pam_acct_mgmt, after pam_authenticate accepted the password: an expired password
+// (PAM_NEW_AUTHTOK_REQD) has still proved the user.
+[[nodiscard]] PamOutcome ClassifyAccountStatus(int status);
 
 // The name of the user who runs the saver (from the password database); empty when unknown.
 [[nodiscard]] std::string CurrentUserName();
 
 // pam_start(service, user), pam_authenticate, then pam_acct_mgmt. The password is wiped as soon as
-// pam_authenticate has returned, on every path. PAM's messages go to standard error.
+// pam_authenticate has returned, on every path. PAM's messages go to standard error, and so does
+// a line when an expired password is accepted.
 [[nodiscard]] PamResult CheckPassword(const char* service, const std::string& user,
                                       std::string& password);
 

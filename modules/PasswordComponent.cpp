@@ -100,7 +100,18 @@ extern "C" __attribute__((visibility("default"))) bool VerifyScreenSavePwd(std::
   const std::string user = CurrentUserName();
   QWidget* owner = QWidget::find(static_cast<WId>(window));
   PasswordDialog dialog(
-      [&user](std::string& password) { return CheckPassword(kPamService, user, password); }, owner);
+      [&user](std::string& password) {
+        PamResult result = CheckPassword(kPamService, user, password);
+        if (result.outcome == PamOutcome::Unavailable) {
+          std::fprintf(stderr,
+                       "quarlo: the password could not be checked with PAM service \"%s\" (%s); "
+                       "is /etc/pam.d/%s installed with working modules? The screen stays "
+                       "locked\n",
+                       kPamService, result.reason.c_str(), kPamService);
+        }
+        return result;
+      },
+      owner);
   std::unique_ptr<QWindow> foreign_owner;
   if (owner == nullptr && window != 0) {
     foreign_owner.reset(QWindow::fromWinId(static_cast<WId>(window)));
@@ -116,20 +127,7 @@ extern "C" __attribute__((visibility("default"))) bool VerifyScreenSavePwd(std::
     dialog.exec();
   }
 
+  // Only a verdict on the right password opens the lock; PAM failures leave it shut.
   const std::optional<PamResult>& result = dialog.Result();
-  if (!result) return false;  // Cancel or Esc
-  switch (result->outcome) {
-    case PamOutcome::Accepted:
-      return true;
-    case PamOutcome::Rejected:
-      return false;
-    case PamOutcome::Unavailable:
-      break;
-  }
-  // Ending the run beats locking the user out for good.
-  const std::string message = "cannot check passwords with PAM service \"" +
-                              std::string(kPamService) + "\" (" + result->reason +
-                              "); is /etc/pam.d/" + kPamService + " installed? Ending the run.";
-  std::fprintf(stderr, "quarlo: %s\n", message.c_str());
-  throw std::runtime_error(message);
+  return result && result->outcome == PamOutcome::Accepted;
 }

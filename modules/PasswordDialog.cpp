@@ -57,6 +57,7 @@ void PasswordDialog::Submit() {
   m_password.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
   Wipe(utf8);
 
+  m_result.reset();
   m_field->setEnabled(false);
   m_buttons->setEnabled(false);
   m_prompt->setText(QString::fromUtf8(kDialogChecking));
@@ -77,6 +78,14 @@ void PasswordDialog::Submit() {
 void PasswordDialog::Finish(const PamResult& result) {
   m_worker.join();
   m_result = result;
+  if (result.outcome == PamOutcome::Unavailable) {
+    // Saying "wrong password" would be a lie; the user may try again once PAM is mended.
+    m_prompt->setText(QString::fromUtf8(kDialogNotChecked));
+    m_field->setEnabled(true);
+    m_buttons->setEnabled(true);
+    m_field->setFocus();
+    return;
+  }
   done(result.outcome == PamOutcome::Accepted ? Accepted : Rejected);
 }
 

@@ -20,6 +20,8 @@ namespace quarlo {
 inline constexpr const char* kDialogTitle = "Quarlo";
 inline constexpr const char* kDialogPrompt = "Enter your password to end the screen saver:";
 inline constexpr const char* kDialogChecking = "Checking...";
+inline constexpr const char* kDialogNotChecked =
+    "The password could not be checked. Try again, or press Esc:";
 
 class PasswordDialog : public QDialog {
  public:
@@ -31,7 +33,8 @@ class PasswordDialog : public QDialog {
   PasswordDialog(const PasswordDialog&) = delete;
   PasswordDialog& operator=(const PasswordDialog&) = delete;
 
-  // After exec(): the check's result once OK was pressed; nullopt after Cancel or Esc.
+  // After exec(): the last check's result; nullopt when Cancel or Esc came before any check. A
+  // check that gave no verdict keeps the dialog up for another try.
   [[nodiscard]] const std::optional<PamResult>& Result() const { return m_result; }
   [[nodiscard]] bool Checking() const { return m_worker.joinable() && !m_result; }
 

@@ -40,19 +40,35 @@ struct RunOptions {
   bool component = true;            // PASSWORD.CPL beside the program
 };
 
+// The "quarlo" service's lines, the rest as RunOptions has it. MATRIX stands for pam_matrix with
+// the test's password file, STATUS for the module that answers with the status it is given.
+struct PamService {
+  std::string lines = "auth required MATRIX\naccount required MATRIX\n";
+};
+
+// Replaces every `name` in text with value.
+std::string Substitute(std::string text, const std::string& name, const std::string& value) {
+  for (auto at = text.find(name); at != std::string::npos;
+       at = text.find(name, at + value.size())) {
+    text.replace(at, name.size(), value);
+  }
+  return text;
+}
+
 // One run of quarlo /s on a server of its own.
 class SaverRun {
  public:
-  explicit SaverRun(RunOptions options = {}) {
+  explicit SaverRun(RunOptions options = {}, const PamService& pam = {}) {
     WriteFile(m_state.Path() / "config" / "quarlo" / "user.reg",
               "REGEDIT4\r\n\r\n[Control Panel\\Desktop]\r\n" + options.flag_line + "\r\n");
     const fs::path passdb = m_state.Path() / "passdb";
     WriteFile(passdb, UserName() + ":" + kRightPassword + ":quarlo\n");
     fs::create_directories(m_state.Path() / "pam.d");
     if (options.pam_configured) {
-      const std::string module = std::string(QUARLO_PAM_MATRIX) + " passdb=" + passdb.string();
-      WriteFile(m_state.Path() / "pam.d" / "quarlo",
-                "auth required " + module + "\naccount required " + module + "\n");
+      const std::string matrix = std::string(QUARLO_PAM_MATRIX) + " passdb=" + passdb.string();
+      std::string service = Substitute(pam.lines, "MATRIX", matrix);
+      service = Substitute(service, "STATUS", QUARLO_STATUS_PAM_MODULE);
+      WriteFile(m_state.Path() / "pam.d" / "quarlo", service);
     }
     fs::create_directories(m_state.Path() / "runtime");
     fs::permissions(m_state.Path() / "runtime", fs::perms::owner_all);
@@ -226,18 +242,65 @@ TEST(PasswordLock, WithoutAPasswordInForceTheFirstKeyEndsTheRun) {
   }
 }
 
-TEST(PasswordLock, PamWithoutAServiceEndsTheRunAndSaysWhy) {
-  SaverRun run({kFlagOn, false, true});
+TEST(PasswordLock, PamThatGivesNoVerdictKeepsTheLockAndSaysWhy) {
+  const struct {
+    const char* name;
+    bool configured;
+    const char* lines;
+  } kRows[] = {
+      {"no service", false, ""},
+      {"PAM_SYSTEM_ERR", true, "auth required STATUS system_err\n"},
+      {"PAM_BUF_ERR", true, "auth required STATUS buf_err\n"},
+      {"PAM_ABORT", true, "auth required STATUS abort\n"},
+      {"a module that does not load", true,
+       "auth required /nonexistent/pam_gone.so\naccount required MATRIX\n"},
+      {"the account step fails", true,
+       "auth required MATRIX\naccount required STATUS system_err\n"},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    SaverRun run({kFlagOn, row.configured, true}, {row.lines});
+    ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
+    ASSERT_TRUE(run.Keys({"a"}));
+    ASSERT_NE(run.WaitDialog(), 0u);
+    // Even the right password: without a verdict nothing opens.
+    ASSERT_TRUE(run.Type(kRightPassword));
+    ASSERT_TRUE(run.Keys({"Return"}));
+    EXPECT_TRUE(WaitUntil([&] {
+      return run.Quarlo().Stderr().find("could not be checked") != std::string::npos;
+    })) << run.Quarlo().Stderr();
+    // The dialog says so and stays for another try; Esc goes back to the locked juggle.
+    ASSERT_NE(run.WaitDialog(), 0u) << "the dialog takes the keys again";
+    ASSERT_TRUE(run.Keys({"Escape"}));
+    ASSERT_TRUE(run.WaitDialogGone());
+    EXPECT_TRUE(run.Quarlo().Running());
+    EXPECT_TRUE(WaitUntil([&] { return CursorVisible(run.Display()) == false; }));
+    EXPECT_TRUE(KeyboardHeldByAnother(run.Display())) << "still locked";
+    const std::string err = run.Quarlo().Stderr();
+    EXPECT_NE(err.find("PAM service \"quarlo\""), std::string::npos) << err;
+    EXPECT_EQ(err.find(kRightPassword), std::string::npos) << "the password is never shown";
+  }
+}
+
+TEST(PasswordLock, AnExpiredPasswordProvesTheUserAndEndsTheRun) {
+  SaverRun run({kFlagOn, true, true},
+               {"auth required MATRIX\naccount required STATUS new_authtok_reqd\n"});
   ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
+  // A wrong password is still wrong.
   ASSERT_TRUE(run.Keys({"a"}));
   ASSERT_NE(run.WaitDialog(), 0u);
-  ASSERT_TRUE(run.Type("anything"));
+  ASSERT_TRUE(run.Type("wrong password"));
+  ASSERT_TRUE(run.Keys({"Return"}));
+  ASSERT_TRUE(run.WaitDialogGone());
+  EXPECT_TRUE(run.Quarlo().Running());
+
+  ASSERT_TRUE(run.Keys({"b"}));
+  ASSERT_NE(run.WaitDialog(), 0u);
+  ASSERT_TRUE(run.Type(kRightPassword));
   ASSERT_TRUE(run.Keys({"Return"}));
   EXPECT_EQ(run.Quarlo().Wait(), 0);
   const std::string err = run.Quarlo().Stderr();
-  EXPECT_NE(err.find("cannot check passwords with PAM service \"quarlo\""), std::string::npos)
-      << err;
-  EXPECT_EQ(err.find("anything"), std::string::npos) << "the password is never shown";
+  EXPECT_NE(err.find("has expired"), std::string::npos) << err;
 }
 
 // Another program's window that takes the focus and logs the keys it gets.

@@ -85,22 +85,45 @@ TEST(PamConversationTest, NoPasswordGivenIsAnError) {
   EXPECT_EQ(responses, nullptr);
 }
 
-TEST(ClassifyPamStatusTest, OnlyABrokenSetUpEndsTheRun) {
+TEST(ClassifyPamStatusTest, OnlyAStatusAboutThePasswordOrTheAccountIsAVerdict) {
   const struct {
     int status;
     PamOutcome outcome;
   } kRows[] = {
-      {PAM_SUCCESS, PamOutcome::Accepted},          {PAM_AUTH_ERR, PamOutcome::Rejected},
-      {PAM_USER_UNKNOWN, PamOutcome::Rejected},     {PAM_MAXTRIES, PamOutcome::Rejected},
-      {PAM_PERM_DENIED, PamOutcome::Rejected},      {PAM_ACCT_EXPIRED, PamOutcome::Rejected},
-      {PAM_NEW_AUTHTOK_REQD, PamOutcome::Rejected}, {PAM_AUTHINFO_UNAVAIL, PamOutcome::Rejected},
-      {PAM_CONV_ERR, PamOutcome::Rejected},         {PAM_OPEN_ERR, PamOutcome::Unavailable},
-      {PAM_SYMBOL_ERR, PamOutcome::Unavailable},    {PAM_SERVICE_ERR, PamOutcome::Unavailable},
-      {PAM_SYSTEM_ERR, PamOutcome::Unavailable},    {PAM_BUF_ERR, PamOutcome::Unavailable},
-      {PAM_ABORT, PamOutcome::Unavailable},         {PAM_MODULE_UNKNOWN, PamOutcome::Unavailable},
+      {PAM_SUCCESS, PamOutcome::Accepted},
+      {PAM_AUTH_ERR, PamOutcome::Rejected},
+      {PAM_USER_UNKNOWN, PamOutcome::Rejected},
+      {PAM_MAXTRIES, PamOutcome::Rejected},
+      {PAM_PERM_DENIED, PamOutcome::Rejected},
+      {PAM_ACCT_EXPIRED, PamOutcome::Rejected},
+      {PAM_NEW_AUTHTOK_REQD, PamOutcome::Rejected},
+      {PAM_CONV_ERR, PamOutcome::Rejected},
+      {PAM_AUTHINFO_UNAVAIL, PamOutcome::Unavailable},
+      {PAM_OPEN_ERR, PamOutcome::Unavailable},
+      {PAM_SYMBOL_ERR, PamOutcome::Unavailable},
+      {PAM_SERVICE_ERR, PamOutcome::Unavailable},
+      {PAM_SYSTEM_ERR, PamOutcome::Unavailable},
+      {PAM_BUF_ERR, PamOutcome::Unavailable},
+      {PAM_ABORT, PamOutcome::Unavailable},
+      {PAM_MODULE_UNKNOWN, PamOutcome::Unavailable},
   };
   for (const auto& row : kRows) {
     EXPECT_EQ(ClassifyPamStatus(row.status), row.outcome) << "status " << row.status;
+  }
+}
+
+TEST(ClassifyAccountStatusTest, AnExpiredPasswordStillProvesTheUser) {
+  const struct {
+    int status;
+    PamOutcome outcome;
+  } kRows[] = {
+      {PAM_SUCCESS, PamOutcome::Accepted},      {PAM_NEW_AUTHTOK_REQD, PamOutcome::Accepted},
+      {PAM_ACCT_EXPIRED, PamOutcome::Rejected}, {PAM_PERM_DENIED, PamOutcome::Rejected},
+      {PAM_USER_UNKNOWN, PamOutcome::Rejected}, {PAM_SYSTEM_ERR, PamOutcome::Unavailable},
+      {PAM_ABORT, PamOutcome::Unavailable},     {PAM_MODULE_UNKNOWN, PamOutcome::Unavailable},
+  };
+  for (const auto& row : kRows) {
+    EXPECT_EQ(ClassifyAccountStatus(row.status), row.outcome) << "status " << row.status;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -88,7 +89,6 @@ TEST_F(PasswordDialogTest, EnterChecksExactlyWhatWasTyped) {
   } kRows[] = {
       {"right password", PamOutcome::Accepted, QDialog::Accepted},
       {"wrong password", PamOutcome::Rejected, QDialog::Rejected},
-      {"PAM not set up", PamOutcome::Unavailable, QDialog::Rejected},
   };
   for (const auto& row : kRows) {
     FakeCheck check;
@@ -105,6 +105,41 @@ TEST_F(PasswordDialogTest, EnterChecksExactlyWhatWasTyped) {
     EXPECT_EQ(check.given, std::string("p\xC3\xA4 ss")) << row.name;
     EXPECT_TRUE(field->text().isEmpty()) << row.name << ": the field keeps no copy";
   }
+}
+
+TEST_F(PasswordDialogTest, NoVerdictSaysSoAndKeepsTheDialogUpForAnotherTry) {
+  FakeCheck check;
+  check.outcome = PamOutcome::Unavailable;
+  PasswordDialog dialog(check.Function());
+  QLineEdit* field = ShowAndType(dialog, QStringLiteral("first"));
+  ASSERT_NE(field, nullptr);
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Result().has_value(); }, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.Result()->outcome, PamOutcome::Unavailable);
+  const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 1);
+  EXPECT_EQ(labels[0]->text(), QString::fromUtf8(kDialogNotChecked));
+  EXPECT_TRUE(field->isEnabled());
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_TRUE(field->text().isEmpty());
+
+  // Another try gets checked; Esc then ends the dialog with no verdict.
+  for (const QChar character : QStringLiteral("second")) {
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(character), Qt::NoModifier);
+  }
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Checking() && field->isEnabled(); }, 5000));
+  {
+    const std::lock_guard lock(check.mutex);
+    EXPECT_EQ(check.given, std::string("second"));
+  }
+  QTest::keyClick(field, Qt::Key_Escape);
+  ASSERT_TRUE(WaitClosed(dialog));
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  ASSERT_TRUE(dialog.Result().has_value());
+  EXPECT_EQ(dialog.Result()->outcome, PamOutcome::Unavailable);
 }
 
 TEST_F(PasswordDialogTest, EscAndCancelCheckNothing) {

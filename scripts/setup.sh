@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-apps x11-utils xauth libpam-wrapper
   xscreensaver desktop-file-utils groff-base
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )
 
 missing=()
@@ -27,13 +28,15 @@ if ((${#missing[@]})); then
     "${missing[@]}"
 fi
 
-# CI treats warnings as errors; a contributor's newer compiler should not stop a build.
-werror=OFF
-if [[ -n ${CI:-} ]]; then werror=ON; fi
+# CI treats warnings as errors; a contributor's newer compiler should not stop a build. Outside CI
+# the build keeps the setting it was configured with, so that scripts/run.sh after a CI run of
+# scripts/test.sh finds the same build and rebuilds nothing.
+werror=()
+if [[ -n ${CI:-} ]]; then werror=(-DQUARLO_WERROR=ON); fi
 
 presets=("$@")
 if ((${#presets[@]} == 0)); then presets=(default); fi
 for preset in "${presets[@]}"; do
-  cmake --preset "$preset" -DQUARLO_WERROR="$werror" >/dev/null
+  cmake --preset "$preset" "${werror[@]}" >/dev/null
   cmake --build --preset "$preset"
 done

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -13,20 +14,36 @@
 
 namespace quarlo {
 
-std::filesystem::path InstanceLockFile(const char* runtime_directory,
+std::string DisplaySuffix(const char* display) {
+  if (display == nullptr || *display == '\0') return {};
+  std::string name = display;
+  if (const auto colon = name.rfind(':'); colon != std::string::npos) {
+    std::string host = name.substr(0, colon);
+    std::string number = name.substr(colon + 1);
+    // The screen does not matter: one saver covers every screen of its display.
+    number = number.substr(0, number.find('.'));
+    if (host == "unix") host.clear();
+    name = host + ":" + number;
+  }
+  std::replace(name.begin(), name.end(), '/', '_');
+  return "-" + name;
+}
+
+std::filesystem::path InstanceLockFile(const char* runtime_directory, const char* display,
                                        const std::filesystem::path& temp_directory) {
+  const std::string suffix = DisplaySuffix(display);
   if (runtime_directory != nullptr && *runtime_directory == '/') {
     std::error_code error;
     if (std::filesystem::is_directory(runtime_directory, error)) {
-      return std::filesystem::path(runtime_directory) / "QuarloSemaphore";
+      return std::filesystem::path(runtime_directory) / ("QuarloSemaphore" + suffix);
     }
   }
-  return temp_directory / ("QuarloSemaphore-" + std::to_string(::geteuid()));
+  return temp_directory / ("QuarloSemaphore-" + std::to_string(::geteuid()) + suffix);
 }
 
 std::filesystem::path InstanceLockFile() {
   // A fixed /tmp rather than $TMPDIR: two instances must agree on the file.
-  return InstanceLockFile(std::getenv("XDG_RUNTIME_DIR"));
+  return InstanceLockFile(std::getenv("XDG_RUNTIME_DIR"), std::getenv("DISPLAY"));
 }
 
 InstanceLock::InstanceLock(std::filesystem::path file) : m_file(std::move(file)) {}

@@ -1,5 +1,5 @@
-// The single-instance guard: a lock on a per-user file marks a running saver, and the kernel drops
-// it when the process ends, however it ends.
+// The single-instance guard: a lock on a per-user, per-display file marks a running saver, and the
+// kernel drops it when the process ends, however it ends.
 #pragma once
 
 #include <filesystem>
@@ -12,11 +12,17 @@ enum class LockResult {
   Unavailable,     // the lock file cannot be used: go on without the guard
 };
 
-// runtime_directory/QuarloSemaphore when runtime_directory is an absolute path to a directory,
-// else temp_directory/QuarloSemaphore-<uid>.
+// What the guard's name adds for an X display, so that one saver runs per display as Windows runs
+// one per session: "-:0" for ":0", ":0.0" and "unix:0"; "-host:1" for "host:1.2"; empty for no
+// display. A "/" (a socket path) becomes "_".
+[[nodiscard]] std::string DisplaySuffix(const char* display);
+
+// runtime_directory/QuarloSemaphore<suffix> when runtime_directory is an absolute path to a
+// directory, else temp_directory/QuarloSemaphore-<uid><suffix>; the suffix is the display's.
 [[nodiscard]] std::filesystem::path InstanceLockFile(
-    const char* runtime_directory, const std::filesystem::path& temp_directory = "/tmp");
-// The same from $XDG_RUNTIME_DIR.
+    const char* runtime_directory, const char* display = nullptr,
+    const std::filesystem::path& temp_directory = "/tmp");
+// The same from $XDG_RUNTIME_DIR and $DISPLAY.
 [[nodiscard]] std::filesystem::path InstanceLockFile();
 
 class InstanceLock {

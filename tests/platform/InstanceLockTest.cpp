@@ -34,8 +34,44 @@ TEST(InstanceLockFileTest, RuntimeDirectoryWhenUsableElseTempFolder) {
       {"directory", runtime.Path().c_str(), runtime.Path() / "QuarloSemaphore"},
   };
   for (const auto& row : kRows) {
-    EXPECT_EQ(InstanceLockFile(row.runtime_directory, temp), row.expected) << row.name;
+    EXPECT_EQ(InstanceLockFile(row.runtime_directory, nullptr, temp), row.expected) << row.name;
+    const std::filesystem::path expected_for_display = row.expected.string() + "-:0";
+    EXPECT_EQ(InstanceLockFile(row.runtime_directory, ":0", temp), expected_for_display)
+        << row.name;
   }
+}
+
+TEST(InstanceLockFileTest, OneGuardPerDisplay) {
+  const struct {
+    const char* display;
+    const char* suffix;
+  } kRows[] = {
+      {nullptr, ""},
+      {"", ""},
+      {":0", "-:0"},
+      {":0.0", "-:0"},
+      {":0.1", "-:0"},
+      {"unix:0", "-:0"},
+      {":1", "-:1"},
+      {"host:10.0", "-host:10"},
+      {"10.0.0.1:2", "-10.0.0.1:2"},
+      {"/tmp/launch-x/org.x:0", "-_tmp_launch-x_org.x:0"},
+      {"plain", "-plain"},
+  };
+  for (const auto& row : kRows) {
+    const std::string name = row.display != nullptr ? row.display : "(none)";
+    EXPECT_EQ(DisplaySuffix(row.display), row.suffix) << name;
+  }
+}
+
+TEST(InstanceLockTest, SaversOnTwoDisplaysDoNotStopEachOther) {
+  const testing::ScratchDirectory dir;
+  InstanceLock first(InstanceLockFile(dir.Path().c_str(), ":0"));
+  InstanceLock same_display(InstanceLockFile(dir.Path().c_str(), ":0.0"));
+  InstanceLock other_display(InstanceLockFile(dir.Path().c_str(), ":1"));
+  EXPECT_EQ(first.Acquire(), LockResult::Acquired);
+  EXPECT_EQ(same_display.Acquire(), LockResult::AlreadyRunning);
+  EXPECT_EQ(other_display.Acquire(), LockResult::Acquired);
 }
 
 TEST(InstanceLockTest, OneHolderAtATimeUntilClosed) {

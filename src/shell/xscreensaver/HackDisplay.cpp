@@ -1,4 +1,4 @@
-#include "shell/hack/HackDisplay.h"
+#include "shell/xscreensaver/HackDisplay.h"
 
 #include <xcb/xcb.h>
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "OffscreenApplication.h"
-#include "TempConfigHome.h"
-#include "ui/SetupDialogWidget.h"
+#include "ui/TempConfigHome.h"
+#include "ui/qt/SetupDialogWidget.h"
 
 namespace quarlo {
 namespace {

@@ -2,7 +2,7 @@
 // gives, sized to that window by the full-screen scene rules, until a signal or the window ends it.
 #pragma once
 
-#include "shell/hack/HackOptions.h"
+#include "shell/xscreensaver/HackOptions.h"
 
 namespace quarlo {
 

@@ -1,4 +1,4 @@
-#include "ui/SaverFormWidget.h"
+#include "ui/qt/SaverFormWidget.h"
 
 #include <QBackingStore>
 #include <QGuiApplication>
@@ -16,7 +16,7 @@
 #include "platform/qt/DevicePixels.h"
 #include "platform/qt/PixelCopy.h"
 #include "ui/FrameDamage.h"
-#include "ui/SaverRunHooks.h"
+#include "ui/qt/SaverRunHooks.h"
 
 namespace quarlo {
 namespace {

@@ -1,3 +1,3 @@
-#include "shell/ProgramEntry.h"
+#include "shell/qt/ProgramEntry.h"
 
 int main(int argc, char** argv) { return quarlo::ProgramEntry(argc, argv); }

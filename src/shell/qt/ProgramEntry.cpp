@@ -1,4 +1,4 @@
-#include "shell/ProgramEntry.h"
+#include "shell/qt/ProgramEntry.h"
 
 #include <QApplication>
 #include <chrono>
@@ -9,11 +9,11 @@
 #include "juggle/Scene.h"
 #include "platform/InstanceLock.h"
 #include "platform/x11/Display.h"
-#include "shell/ApplicationError.h"
 #include "shell/ChangePassword.h"
-#include "shell/Preview.h"
-#include "ui/SaverWindow.h"
-#include "ui/SetupDialog.h"
+#include "shell/qt/ApplicationError.h"
+#include "shell/x11/Preview.h"
+#include "ui/qt/SaverWindow.h"
+#include "ui/qt/SetupDialog.h"
 
 namespace quarlo {
 namespace {
@@ -43,7 +43,7 @@ int RunMode(TSaverMode saver_mode, const std::string& handle_param, int& argc, c
   try {
     switch (saver_mode) {
       case smPreview:
-        return RunPreview(scene, handle_param, lock);
+        return RunPreview(scene, handle_param, lock, [] { QCoreApplication::processEvents(); });
       case smConfigure:
         RunSetupDialog(scene);
         break;

@@ -1,4 +1,4 @@
-#include "shell/hack/HackRun.h"
+#include "shell/xscreensaver/HackRun.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +14,7 @@
 #include "juggle/SceneScale.h"
 #include "platform/x11/Display.h"
 #include "platform/x11/ForeignWindow.h"
-#include "shell/hack/HackDisplay.h"
+#include "shell/xscreensaver/HackDisplay.h"
 #include "ui/Settings.h"
 
 namespace quarlo {

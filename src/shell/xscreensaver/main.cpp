@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/hack/HackOptions.h"
-#include "shell/hack/HackRun.h"
+#include "shell/xscreensaver/HackOptions.h"
+#include "shell/xscreensaver/HackRun.h"
 
 int main(int argc, char** argv) {
   std::string error;

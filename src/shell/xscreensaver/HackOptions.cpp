@@ -1,4 +1,4 @@
-#include "shell/hack/HackOptions.h"
+#include "shell/xscreensaver/HackOptions.h"
 
 #include <charconv>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "ui/SaverRunHooks.h"
+#include "ui/qt/SaverRunHooks.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "ui/SetupDialog.h"
+#include "ui/qt/SetupDialog.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -13,7 +13,7 @@
 #include <exception>
 
 #include "platform/StrToInt.h"
-#include "ui/SetupDialogWidget.h"
+#include "ui/qt/SetupDialogWidget.h"
 
 namespace quarlo {
 namespace {

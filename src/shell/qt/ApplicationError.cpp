@@ -1,4 +1,4 @@
-#include "shell/ApplicationError.h"
+#include "shell/qt/ApplicationError.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "ui/ScreenCover.h"
+#include "ui/qt/ScreenCover.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -8,7 +8,7 @@
 #include <QScreen>
 
 #include "platform/qt/DevicePixels.h"
-#include "ui/SaverFormWidget.h"
+#include "ui/qt/SaverFormWidget.h"
 
 namespace quarlo {
 

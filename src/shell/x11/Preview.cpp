@@ -1,9 +1,9 @@
-#include "shell/Preview.h"
+#include "shell/x11/Preview.h"
 
-#include <QCoreApplication>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "juggle/Juggle.h"
@@ -23,17 +23,18 @@ constexpr auto kFrameSleep = 23ms;
 constexpr auto kWaitPoll = 40ms;
 
 // ProcessMessages: our X events, then the application's.
-void ProcessMessages(ForeignWindow& window) {
+void ProcessMessages(ForeignWindow& window, const std::function<void()>& process_messages) {
   window.ProcessEvents();
-  QCoreApplication::processEvents();
+  process_messages();
 }
 
 // Waits for the window, sets the scene up for it and draws until it is no longer viewable.
-void PreviewInto(Scene& scene, ForeignWindow& window) {
+void PreviewInto(Scene& scene, ForeignWindow& window,
+                 const std::function<void()>& process_messages) {
   WindowState state = window.State();
   while (state == WindowState::NotViewable) {
     window.WaitForEvents(kWaitPoll);
-    QCoreApplication::processEvents();
+    process_messages();
     state = window.State();
   }
   if (state == WindowState::Gone) return;
@@ -69,20 +70,21 @@ void PreviewInto(Scene& scene, ForeignWindow& window) {
     if (has_cubes) ProcessNextFrame(scene);
     if (!PreviewCanvas.CopyRect(PreviewRect, scene.FrameBitmap, PreviewRect)) break;
     std::this_thread::sleep_for(kFrameSleep);
-    ProcessMessages(window);
+    ProcessMessages(window, process_messages);
   }
 }
 
 }  // namespace
 
-int RunPreview(Scene& scene, const std::string& handle_param, InstanceLock& lock) {
+int RunPreview(Scene& scene, const std::string& handle_param, InstanceLock& lock,
+               const std::function<void()>& process_messages) {
   const std::int32_t PreviewWnd = StrToInt(handle_param);
   int exit_code = 0;
   {
     // Window ids are 32-bit patterns; a negative handle is simply no window.
     ForeignWindow window(static_cast<std::uint32_t>(PreviewWnd));
     if (window.Connected()) {
-      PreviewInto(scene, window);
+      PreviewInto(scene, window, process_messages);
     } else {
       std::fprintf(stderr, "quarlo: cannot open the display for the preview\n");
       exit_code = 1;

@@ -1,4 +1,4 @@
-#include "ui/SaverWindow.h"
+#include "ui/qt/SaverWindow.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -8,9 +8,9 @@
 
 #include "platform/qt/BlankCursor.h"
 #include "platform/x11/InputGrab.h"
-#include "ui/SaverFormWidget.h"
-#include "ui/SaverRunHooks.h"
-#include "ui/ScreenCover.h"
+#include "ui/qt/SaverFormWidget.h"
+#include "ui/qt/SaverRunHooks.h"
+#include "ui/qt/ScreenCover.h"
 
 namespace quarlo {
 

@@ -59,20 +59,24 @@ TEST(InputGrab, HoldsKeyboardAndPointerAgainstOtherClientsUntilDestroyed) {
   EXPECT_EQ(TryGrabPointer(other.Connection(), other.Window()), GrabResult::Grabbed);
 }
 
-TEST(InputGrab, GoesOnAndSaysSoWhenAnotherClientKeepsItsGrab) {
+TEST(InputGrab, SaysWhatItLacksWhileAnotherClientKeepsItsGrabAndTakesItWhenFree) {
   const XServer server;
   ASSERT_TRUE(server.Ok());
   const Client saver(server.Display(), true);
   const Client other(server.Display(), true);
   ASSERT_EQ(TryGrabKeyboard(other.Connection(), other.Window()), GrabResult::Grabbed);
-  testing::internal::CaptureStderr();
-  const InputGrab grab(saver.Connection(), saver.Window());
-  const std::string err = testing::internal::GetCapturedStderr();
+  InputGrab grab(saver.Connection(), saver.Window());
   EXPECT_FALSE(grab.KeyboardHeld());
   EXPECT_TRUE(grab.PointerHeld());
-  EXPECT_NE(err.find("cannot grab the keyboard (another program holds it)"), std::string::npos)
-      << err;
-  EXPECT_EQ(err.find("pointer"), std::string::npos) << err;
+  EXPECT_FALSE(grab.Held());
+  EXPECT_EQ(grab.Missing(), "the keyboard (another program holds it)");
+  EXPECT_FALSE(grab.TryAgain());
+
+  other.Ungrab();
+  EXPECT_TRUE(grab.TryAgain());
+  EXPECT_TRUE(grab.Held());
+  EXPECT_EQ(grab.Missing(), "");
+  EXPECT_EQ(TryGrabKeyboard(other.Connection(), other.Window()), GrabResult::HeldByAnother);
 }
 
 TEST(InputGrab, WaitsForAShortGrabOfAnotherClientToEnd) {
@@ -100,6 +104,10 @@ TEST(InputGrab, AWindowNotOnTheScreenCannotHoldTheInput) {
   EXPECT_EQ(TryGrabKeyboard(hidden.Connection(), hidden.Window()), GrabResult::NotViewable);
   EXPECT_EQ(TryGrabPointer(hidden.Connection(), hidden.Window()), GrabResult::NotViewable);
   EXPECT_EQ(TryGrabKeyboard(nullptr, hidden.Window()), GrabResult::Failed);
+  const InputGrab grab(hidden.Connection(), hidden.Window());
+  EXPECT_EQ(grab.Missing(),
+            "the keyboard (the window is not on the screen) and the pointer (the window is not on "
+            "the screen)");
 }
 
 TEST(InputGrab, ARunIsLockedOnlyWhileTheFlagIsANonZeroDword) {
@@ -128,8 +136,9 @@ TEST(InputGrab, ARunIsLockedOnlyWhileTheFlagIsANonZeroDword) {
     }
     const auto grab = GrabInputWhileLocked(saver.Connection(), saver.Window());
     EXPECT_EQ(grab != nullptr, row.locked) << name;
+    EXPECT_EQ(PasswordInForce(), row.locked) << name;
     if (grab) {
-      EXPECT_TRUE(grab->KeyboardHeld()) << name;
+      EXPECT_TRUE(grab->Held()) << name;
     }
   }
   if (old != nullptr) {

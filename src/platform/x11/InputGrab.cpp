@@ -12,7 +12,7 @@
 namespace quarlo {
 namespace {
 
-constexpr std::chrono::milliseconds kRetryInterval{50};
+constexpr auto kRetryInterval = InputGrab::kRetryInterval;
 
 GrabResult FromStatus(std::uint8_t status) {
   switch (status) {
@@ -45,17 +45,6 @@ GrabResult Retry(Attempt attempt, std::chrono::milliseconds patience) {
     result = attempt();
   }
   return result;
-}
-
-// Read as the password check reads it; a flag that cannot be read means no password.
-bool PasswordInForce() {
-  try {
-    TRegistry registry;
-    registry.RootKey = HKEY_CURRENT_USER;
-    return registry.OpenKeyReadOnly(kDesktopKey) && registry.ReadInteger(kUsePasswordValue) != 0;
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 bool Usable(xcb_connection_t* connection) {
@@ -109,28 +98,43 @@ std::string Describe(GrabResult result) {
   return "the X server refused";
 }
 
-InputGrab::InputGrab(xcb_connection_t* connection, xcb_window_t window) : m_connection(connection) {
-  const GrabResult keyboard = GrabKeyboard(connection, window, kPatience);
-  const GrabResult pointer = GrabPointer(connection, window, kPatience);
-  m_keyboard = keyboard == GrabResult::Grabbed;
-  m_pointer = pointer == GrabResult::Grabbed;
-  if (!m_keyboard) {
-    std::fprintf(stderr,
-                 "quarlo: cannot grab the keyboard (%s); other programs may see what is typed\n",
-                 Describe(keyboard).c_str());
+InputGrab::InputGrab(xcb_connection_t* connection, xcb_window_t window)
+    : m_connection(connection), m_window(window) {
+  TryAgain();
+}
+
+bool InputGrab::TryAgain() {
+  if (!KeyboardHeld()) m_keyboard = TryGrabKeyboard(m_connection, m_window);
+  if (!PointerHeld()) m_pointer = TryGrabPointer(m_connection, m_window);
+  return Held();
+}
+
+std::string InputGrab::Missing() const {
+  std::string missing;
+  if (!KeyboardHeld()) missing = "the keyboard (" + Describe(m_keyboard) + ")";
+  if (!PointerHeld()) {
+    if (!missing.empty()) missing += " and ";
+    missing += "the pointer (" + Describe(m_pointer) + ")";
   }
-  if (!m_pointer) {
-    std::fprintf(stderr, "quarlo: cannot grab the pointer (%s); other programs may get clicks\n",
-                 Describe(pointer).c_str());
-  }
+  return missing;
 }
 
 InputGrab::~InputGrab() {
   if (!Usable(m_connection)) return;
-  if (m_keyboard) xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
-  if (m_pointer) xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+  if (KeyboardHeld()) xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+  if (PointerHeld()) xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
   // A round trip: the input is free for others once this returns.
   std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+bool PasswordInForce() {
+  try {
+    TRegistry registry;
+    registry.RootKey = HKEY_CURRENT_USER;
+    return registry.OpenKeyReadOnly(kDesktopKey) && registry.ReadInteger(kUsePasswordValue) != 0;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 std::unique_ptr<InputGrab> GrabInputWhileLocked(xcb_connection_t* connection, xcb_window_t window) {

@@ -33,29 +33,45 @@ GrabResult GrabPointer(xcb_connection_t* connection, xcb_window_t window,
 
 // Holds the keyboard and the pointer for a window from construction to destruction. The
 // connection must outlive it; it is the toolkit's own, so the toolkit's windows keep their events.
+// It never waits: the caller tries again while the juggle goes on, and gives up after a while.
 class InputGrab {
  public:
+  // How long the blocking helpers above are given, as when the password dialog hands the
+  // keyboard back.
   static constexpr std::chrono::milliseconds kPatience{1000};
+  // How long a locked run keeps trying before it ends as a failed lock: enough for another
+  // program's menu or drag to end, short enough for a locker that waits on us.
+  static constexpr std::chrono::milliseconds kLockPatience{5000};
+  static constexpr std::chrono::milliseconds kRetryInterval{50};
 
-  // Grabs both, each retried for up to kPatience; whatever cannot be had is said on standard
-  // error and the run goes on without it.
+  // One attempt at each.
   InputGrab(xcb_connection_t* connection, xcb_window_t window);
   ~InputGrab();
   InputGrab(const InputGrab&) = delete;
   InputGrab& operator=(const InputGrab&) = delete;
 
-  [[nodiscard]] bool KeyboardHeld() const { return m_keyboard; }
-  [[nodiscard]] bool PointerHeld() const { return m_pointer; }
+  // Another attempt at what is not held yet; true once both are held.
+  bool TryAgain();
+  [[nodiscard]] bool Held() const { return KeyboardHeld() && PointerHeld(); }
+  [[nodiscard]] bool KeyboardHeld() const { return m_keyboard == GrabResult::Grabbed; }
+  [[nodiscard]] bool PointerHeld() const { return m_pointer == GrabResult::Grabbed; }
+  // What is not held and why, for the line that says the lock failed; empty when both are held.
+  [[nodiscard]] std::string Missing() const;
 
  private:
   xcb_connection_t* m_connection;
-  bool m_keyboard = false;
-  bool m_pointer = false;
+  xcb_window_t m_window;
+  GrabResult m_keyboard = GrabResult::Failed;
+  GrabResult m_pointer = GrabResult::Failed;
 };
 
-// For a full-screen run: the grab while a password is in force, that is while the per-user
-// registry flag "ScreenSaveUsePassword" under "Control Panel\Desktop" is a non-zero dword;
-// nullptr otherwise, also when the flag cannot be read.
+// Whether a password is in force: the per-user registry flag "ScreenSaveUsePassword" under
+// "Control Panel\Desktop" is a non-zero dword. A flag that cannot be read means no password, as
+// in the password check.
+[[nodiscard]] bool PasswordInForce();
+
+// For a full-screen run: the grab while a password is in force (maybe not held yet); nullptr
+// otherwise.
 [[nodiscard]] std::unique_ptr<InputGrab> GrabInputWhileLocked(xcb_connection_t* connection,
                                                               xcb_window_t window);
 

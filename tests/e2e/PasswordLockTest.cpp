@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "Harness.h"
@@ -55,10 +57,13 @@ std::string Substitute(std::string text, const std::string& name, const std::str
   return text;
 }
 
-// One run of quarlo /s on a server of its own.
+// One run of quarlo /s on a server of its own. env adds to the program's environment (LD_PRELOAD
+// after pam_wrapper); before_start runs once the server is up.
 class SaverRun {
  public:
-  explicit SaverRun(RunOptions options = {}, const PamService& pam = {}) {
+  explicit SaverRun(RunOptions options = {}, const PamService& pam = {},
+                    std::map<std::string, std::string> env = {},
+                    const std::function<void(const XServer&)>& before_start = {}) {
     WriteFile(m_state.Path() / "config" / "quarlo" / "user.reg",
               "REGEDIT4\r\n\r\n[Control Panel\\Desktop]\r\n" + options.flag_line + "\r\n");
     const fs::path passdb = m_state.Path() / "passdb";
@@ -80,13 +85,16 @@ class SaverRun {
       fs::create_directories(program.parent_path());
       fs::copy_file(BinDir() / "quarlo", program);
     }
-    m_process = std::make_unique<Process>(
-        std::vector<std::string>{program.string(), "/s"},
-        m_server.Env({{"XDG_CONFIG_HOME", (m_state.Path() / "config").string()},
-                      {"XDG_RUNTIME_DIR", (m_state.Path() / "runtime").string()},
-                      {"LD_PRELOAD", QUARLO_PAM_WRAPPER},
-                      {"PAM_WRAPPER", "1"},
-                      {"PAM_WRAPPER_SERVICE_DIR", (m_state.Path() / "pam.d").string()}}));
+    std::string preload = QUARLO_PAM_WRAPPER;
+    if (const auto more = env.extract("LD_PRELOAD")) preload += " " + more.mapped();
+    env.insert({{"XDG_CONFIG_HOME", (m_state.Path() / "config").string()},
+                {"XDG_RUNTIME_DIR", (m_state.Path() / "runtime").string()},
+                {"LD_PRELOAD", preload},
+                {"PAM_WRAPPER", "1"},
+                {"PAM_WRAPPER_SERVICE_DIR", (m_state.Path() / "pam.d").string()}});
+    if (before_start) before_start(m_server);
+    m_process = std::make_unique<Process>(std::vector<std::string>{program.string(), "/s"},
+                                          m_server.Env(std::move(env)));
   }
 
   [[nodiscard]] const XServer& Server() const { return m_server; }
@@ -373,6 +381,164 @@ TEST(PasswordLock, AnotherProgramGetsNoKeysWhileAPasswordIsInForce) {
       EXPECT_TRUE(run.Quarlo().Running());
     }
   }
+}
+
+TEST(PasswordLock, AGrabHeldByAnotherProgramEndsALockThatCannotBeHadAndWaitsForAShortOne) {
+  // Held throughout: the run juggles while it tries, then ends as a failed lock.
+  {
+    std::unique_ptr<GrabHolder> holder;
+    SaverRun run({}, {}, {}, [&](const XServer& server) {
+      holder = std::make_unique<GrabHolder>(server.Display());
+    });
+    ASSERT_TRUE(holder->Held());
+    EXPECT_TRUE(WaitUntil([&] { return run.SaverWindow() != 0 || !run.Quarlo().Running(); }));
+    EXPECT_EQ(run.Quarlo().Wait(30s), 1);
+    const std::string err = run.Quarlo().Stderr();
+    EXPECT_NE(err.find("cannot lock the screen"), std::string::npos) << err;
+    EXPECT_NE(err.find("the keyboard (another program holds it)"), std::string::npos) << err;
+  }
+  // Let go soon after the start: the saver takes both and the lock works as ever.
+  {
+    std::unique_ptr<GrabHolder> holder;
+    SaverRun run({}, {}, {}, [&](const XServer& server) {
+      holder = std::make_unique<GrabHolder>(server.Display());
+    });
+    ASSERT_TRUE(holder->Held());
+    ASSERT_TRUE(WaitUntil([&] { return run.SaverWindow() != 0; })) << run.Quarlo().Stderr();
+    holder->Release();
+    EXPECT_TRUE(WaitUntil([&] { return KeyboardHeldByAnother(run.Display()); }));
+    ASSERT_TRUE(run.Keys({"a"}));
+    ASSERT_NE(run.WaitDialog(), 0u) << run.Quarlo().Stderr();
+    ASSERT_TRUE(run.Type(kRightPassword));
+    ASSERT_TRUE(run.Keys({"Return"}));
+    EXPECT_EQ(run.Quarlo().Wait(), 0) << run.Quarlo().Stderr();
+  }
+}
+
+TEST(PasswordLock, ACloseRequestToTheSaverWindowIsInputForThePasswordCheck) {
+  const struct {
+    const char* name;
+    const char* flag_line;
+    bool locked;
+  } kRows[] = {
+      {"password in force", kFlagOn, true},
+      {"no password", "\"ScreenSaveUsePassword\"=dword:00000000", false},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    SaverRun run({row.flag_line});
+    ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
+    ASSERT_TRUE(SendCloseRequest(run.Display(), run.SaverWindow()));
+    if (!row.locked) {
+      EXPECT_EQ(run.Quarlo().Wait(), 0);
+      continue;
+    }
+    ASSERT_NE(run.WaitDialog(), 0u) << "the request asks for the password";
+    EXPECT_TRUE(run.Quarlo().Running());
+    ASSERT_TRUE(run.Keys({"Escape"}));
+    ASSERT_TRUE(run.WaitDialogGone());
+    EXPECT_TRUE(run.Quarlo().Running());
+    EXPECT_TRUE(KeyboardHeldByAnother(run.Display()));
+    ASSERT_TRUE(SendCloseRequest(run.Display(), run.SaverWindow()));
+    ASSERT_NE(run.WaitDialog(), 0u);
+    ASSERT_TRUE(run.Type(kRightPassword));
+    ASSERT_TRUE(run.Keys({"Return"}));
+    EXPECT_EQ(run.Quarlo().Wait(), 0);
+  }
+}
+
+// Presses Return on every error box until none is left; true when they all went.
+bool DismissErrorBoxes(const SaverRun& run) {
+  return WaitUntil([&] {
+    const auto boxes = WindowsNamed(run.Display(), "Application Error");
+    if (boxes.empty()) return true;
+    run.Server().XDoTool({"windowfocus", "--sync", std::to_string(boxes.front())});
+    run.Keys({"Return"});
+    return false;
+  });
+}
+
+TEST(PasswordLock, AnErrorInAHandlerIsReportedAndTheRunStaysLocked) {
+  SaverRun run({}, {}, {{"LD_PRELOAD", QUARLO_HANDLER_FAULTS}});
+  // The activation and the 20th tick fail at once; each says so.
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::string err = run.Quarlo().Stderr();
+    return !run.Quarlo().Running() ||
+           (err.find("test fault in the activation handler") != std::string::npos &&
+            err.find("test fault in the timer handler") != std::string::npos);
+  })) << run.Quarlo().Stderr();
+  ASSERT_TRUE(run.Quarlo().Running()) << run.Quarlo().Stderr();
+  EXPECT_TRUE(WaitUntil([&] { return !WindowsNamed(run.Display(), "Application Error").empty(); }));
+  ASSERT_TRUE(DismissErrorBoxes(run));
+  EXPECT_TRUE(run.Quarlo().Running());
+  EXPECT_TRUE(KeyboardHeldByAnother(run.Display())) << "still locked";
+
+  // A key whose handler fails: reported, and nothing ends.
+  ASSERT_TRUE(run.Server().XDoTool({"windowfocus", "--sync", std::to_string(run.SaverWindow())}));
+  ASSERT_TRUE(run.Keys({"x"}));
+  EXPECT_TRUE(WaitUntil([&] {
+    return run.Quarlo().Stderr().find("test fault in the input handler") != std::string::npos;
+  }));
+  ASSERT_TRUE(DismissErrorBoxes(run));
+  EXPECT_TRUE(run.Quarlo().Running());
+  EXPECT_FALSE(run.DialogUp());
+
+  // The lock still asks for the password and opens only for the right one.
+  ASSERT_TRUE(run.Keys({"y"}));
+  ASSERT_NE(run.WaitDialog(), 0u);
+  ASSERT_TRUE(run.Type(kRightPassword));
+  ASSERT_TRUE(run.Keys({"Return"}));
+  EXPECT_EQ(run.Quarlo().Wait(), 0) << run.Quarlo().Stderr();
+}
+
+TEST(PasswordLock, OnAWaylandSessionTheSaverUsesX11AndRefusesToPretendToLock) {
+  // Qt would pick its Wayland backend for these; the saver talks to the X server all the same.
+  const std::map<std::string, std::string> kWayland = {{"WAYLAND_DISPLAY", "wayland-quarlo-test"},
+                                                       {"XDG_SESSION_TYPE", "wayland"},
+                                                       {"QT_QPA_PLATFORM", "wayland"}};
+  {
+    SCOPED_TRACE("no password: a show");
+    SaverRun run({"\"ScreenSaveUsePassword\"=dword:00000000"}, {}, kWayland);
+    ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
+    ASSERT_TRUE(run.Keys({"a"}));
+    EXPECT_EQ(run.Quarlo().Wait(), 0);
+  }
+  {
+    SCOPED_TRACE("password in force: refused before anything shows");
+    SaverRun run({}, {}, kWayland);
+    EXPECT_EQ(run.Quarlo().Wait(), 1);
+    EXPECT_TRUE(run.Server().Windows("quarlo").empty());
+    const std::string err = run.Quarlo().Stderr();
+    EXPECT_NE(err.find("Wayland"), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot lock"), std::string::npos) << err;
+  }
+}
+
+TEST(PasswordLock, EachDisplayHasItsOwnSaver) {
+  const XServer first;
+  const XServer second;
+  ASSERT_TRUE(first.Ok() && second.Ok());
+  const TempDir state;
+  fs::create_directories(state.Path() / "runtime");
+  fs::permissions(state.Path() / "runtime", fs::perms::owner_all);
+  const std::map<std::string, std::string> env = {
+      {"XDG_CONFIG_HOME", (state.Path() / "config").string()},
+      {"XDG_RUNTIME_DIR", (state.Path() / "runtime").string()}};
+  const std::string program = (BinDir() / "quarlo").string();
+  // A setup dialog on the first display does not keep a run from the second.
+  Process setup({program, "/c"}, first.Env(env));
+  ASSERT_TRUE(WaitUntil([&] { return !first.Windows("Quarlo Setup").empty(); }));
+  Process run({program, "/s"}, second.Env(env));
+  ASSERT_TRUE(WaitUntil([&] { return !second.Windows("Form1").empty() || !run.Running(); }))
+      << run.Stderr();
+  EXPECT_TRUE(run.Running());
+  // On one display, one saver: a second run there ends at once.
+  Process again({program, "/s"}, second.Env(env));
+  EXPECT_EQ(again.Wait(), 0);
+  Process another_setup({program, "/c"}, first.Env(env));
+  EXPECT_EQ(another_setup.Wait(), 0);
+  EXPECT_TRUE(run.Running());
+  EXPECT_TRUE(setup.Running());
 }
 
 }  // namespace

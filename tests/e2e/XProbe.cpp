@@ -172,4 +172,74 @@ WindowGeometry Geometry(const std::string& display, std::uint32_t window) {
   return {place->dst_x, place->dst_y, size->width, size->height};
 }
 
+bool SendCloseRequest(const std::string& display, std::uint32_t window) {
+  xcb_window_t root = 0;
+  const XConnection c = ConnectX(display, root);
+  if (root == 0) return false;
+  const auto atom = [&](const char* name) -> xcb_atom_t {
+    const auto reply = Owned(xcb_intern_atom_reply(
+        c.get(), xcb_intern_atom(c.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  };
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = atom("WM_PROTOCOLS");
+  message.data.data32[0] = atom("WM_DELETE_WINDOW");
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  if (message.type == xcb_atom_t{XCB_ATOM_NONE} ||
+      message.data.data32[0] == xcb_atom_t{XCB_ATOM_NONE}) {
+    return false;
+  }
+  const xcb_void_cookie_t sent = xcb_send_event_checked(c.get(), 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                                        reinterpret_cast<const char*>(&message));
+  return Owned(xcb_request_check(c.get(), sent)) == nullptr;
+}
+
+struct GrabHolder::Connection {
+  XConnection c;
+  xcb_window_t window = 0;
+};
+
+GrabHolder::GrabHolder(const std::string& display) : m_connection(std::make_unique<Connection>()) {
+  xcb_window_t root = 0;
+  m_connection->c = ConnectX(display, root);
+  if (root == 0) return;
+  xcb_connection_t* c = m_connection->c.get();
+  const xcb_window_t window = xcb_generate_id(c);
+  const std::uint32_t override_redirect = 1;
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 10, 10, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                    &override_redirect);
+  xcb_map_window(c, window);
+  m_connection->window = window;
+  const auto keyboard = Owned(xcb_grab_keyboard_reply(
+      c,
+      xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+      nullptr));
+  const auto pointer = Owned(xcb_grab_pointer_reply(
+      c,
+      xcb_grab_pointer(c, 0, window, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                       XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+      nullptr));
+  m_held = keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS && pointer &&
+           pointer->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+GrabHolder::~GrabHolder() { Release(); }
+
+void GrabHolder::Release() {
+  if (!m_connection->c) return;
+  xcb_connection_t* c = m_connection->c.get();
+  xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+  xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+  if (m_connection->window != 0) xcb_destroy_window(c, m_connection->window);
+  // A round trip: the input is free once this returns.
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  m_connection->c.reset();
+  m_held = false;
+}
+
 }  // namespace quarlo::e2e

@@ -1,8 +1,9 @@
 // What the lock tests ask the X server beyond the harness: the cursor's image, the input focus,
-// grabs, and windows by exact title.
+// grabs, windows by exact title, and close requests as a window manager sends them.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,5 +30,26 @@ struct WindowGeometry {
 // WM_TRANSIENT_FOR of the window; 0 when it has none.
 [[nodiscard]] std::uint32_t TransientFor(const std::string& display, std::uint32_t window);
 [[nodiscard]] WindowGeometry Geometry(const std::string& display, std::uint32_t window);
+// Asks the window to close as a window manager or a taskbar does (WM_DELETE_WINDOW); true when
+// sent.
+bool SendCloseRequest(const std::string& display, std::uint32_t window);
+
+// Another client that holds the keyboard and the pointer, as an open menu or a drag does, until
+// Release() or its end.
+class GrabHolder {
+ public:
+  explicit GrabHolder(const std::string& display);
+  ~GrabHolder();
+  GrabHolder(const GrabHolder&) = delete;
+  GrabHolder& operator=(const GrabHolder&) = delete;
+
+  [[nodiscard]] bool Held() const { return m_held; }
+  void Release();
+
+ private:
+  struct Connection;
+  std::unique_ptr<Connection> m_connection;
+  bool m_held = false;
+};
 
 }  // namespace quarlo::e2e

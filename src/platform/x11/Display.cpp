@@ -24,4 +24,19 @@ bool DisplayAvailable(std::string& reason) {
   return ok;
 }
 
+bool WaylandSession() {
+  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+  const char* session_type = std::getenv("XDG_SESSION_TYPE");
+  return (wayland_display != nullptr && *wayland_display != '\0') ||
+         (session_type != nullptr && std::strcmp(session_type, "wayland") == 0);
+}
+
+void UseX11Toolkit() {
+  if (const char* platform = std::getenv("QT_QPA_PLATFORM");
+      platform != nullptr && std::strncmp(platform, "offscreen", 9) == 0) {
+    return;
+  }
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
 }  // namespace quarlo

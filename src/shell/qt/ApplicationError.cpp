@@ -23,4 +23,34 @@ void ShowApplicationError(const std::string& message) {
                         QString::fromStdString(message));
 }
 
+namespace {
+
+void ReportHandlerError(const std::string& message) {
+  static bool box_up = false;
+  static std::string last;
+  if (box_up) {
+    // A failing timer would otherwise stack a box, and a line, every tick.
+    if (message != last) std::fprintf(stderr, "quarlo: %s\n", message.c_str());
+    last = message;
+    return;
+  }
+  box_up = true;
+  last = message;
+  ShowApplicationError(message);
+  box_up = false;
+}
+
+}  // namespace
+
+bool SaverApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    ReportHandlerError(error.what());
+  } catch (...) {
+    ReportHandlerError("an unknown error");
+  }
+  return false;
+}
+
 }  // namespace quarlo

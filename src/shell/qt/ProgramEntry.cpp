@@ -9,6 +9,7 @@
 #include "juggle/Scene.h"
 #include "platform/InstanceLock.h"
 #include "platform/x11/Display.h"
+#include "platform/x11/InputGrab.h"
 #include "shell/ChangePassword.h"
 #include "shell/qt/ApplicationError.h"
 #include "shell/x11/Preview.h"
@@ -35,7 +36,7 @@ Scene& TheScene() {
 
 int RunMode(TSaverMode saver_mode, const std::string& handle_param, int& argc, char** argv,
             InstanceLock& lock) {
-  QApplication application(argc, argv);
+  SaverApplication application(argc, argv);
   Scene& scene = TheScene();
   scene.NumCubes = kDefaultCubes;
   scene.Rendered = true;
@@ -48,7 +49,7 @@ int RunMode(TSaverMode saver_mode, const std::string& handle_param, int& argc, c
         RunSetupDialog(scene);
         break;
       default:
-        RunSaverWindow(scene, saver_mode);
+        if (const int code = RunSaverWindow(scene, saver_mode); code != 0) return code;
         break;
     }
   } catch (const std::exception& error) {
@@ -89,6 +90,15 @@ int ProgramEntry(int argc, char** argv) {
       ShowApplicationError(error.what());
       return 1;
     }
+  }
+
+  UseX11Toolkit();
+  if (saver_mode == smRun && WaylandSession() && PasswordInForce()) {
+    // Grabs through XWayland keep the input from X11 programs only: no lock at all.
+    std::fprintf(stderr,
+                 "quarlo: cannot lock the screen of a Wayland session (an X11 program cannot keep "
+                 "the input from Wayland programs); use the desktop's own screen locker\n");
+    return kExitLockFailed;
   }
 
   InstanceLock lock;

@@ -16,7 +16,6 @@
 #include "platform/qt/DevicePixels.h"
 #include "platform/qt/PixelCopy.h"
 #include "ui/FrameDamage.h"
-#include "ui/qt/SaverRunHooks.h"
 
 namespace quarlo {
 namespace {
@@ -33,12 +32,12 @@ Qt::WindowFlags SaverWindowFlags() {
          Qt::X11BypassWindowManagerHint;
 }
 
-SaverFormWidget::SaverFormWidget(Scene& scene, TSaverMode saver_mode,
-                                 std::function<void()> on_closed, PasswordPlatform platform)
+SaverFormWidget::SaverFormWidget(Scene& scene, TSaverMode saver_mode, SaverRunEvents events,
+                                 PasswordPlatform platform)
     : QWidget(nullptr, SaverWindowFlags()),
       m_scene(scene),
       m_form(scene, saver_mode, *this, std::move(platform)),
-      m_on_closed(std::move(on_closed)) {
+      m_events(std::move(events)) {
   setWindowTitle(QStringLiteral("Form1"));
   // Every pixel is painted here: black margins and the frame bitmap.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -134,16 +133,33 @@ void SaverFormWidget::KeyPress(const QKeyEvent& event) {
 }
 
 void SaverFormWidget::closeEvent(QCloseEvent* event) {
+  if (!m_closing) {
+    event->ignore();
+    CloseRequest();
+    return;
+  }
   event->accept();
   if (m_closed) return;
   m_closed = true;
   m_timer.stop();
-  if (const auto& hook = CurrentSaverRunHooks().OnRunEnding) hook(Handle());
+  if (m_events.ending) m_events.ending(Handle());
   m_form.FormClose();
-  if (m_on_closed) m_on_closed();
+  if (m_events.closed) m_events.closed();
 }
 
-void SaverFormWidget::Close() { close(); }
+void SaverFormWidget::CloseRequest() {
+  // Queued: the check's dialog runs its own loop, which a close handler should not.
+  QTimer::singleShot(0, this, [this] {
+    if (!m_closed) m_form.FormKeyPress();
+  });
+}
+
+void SaverFormWidget::EndRun() { Close(); }
+
+void SaverFormWidget::Close() {
+  m_closing = true;
+  close();
+}
 
 std::uint64_t SaverFormWidget::Handle() const { return static_cast<std::uint64_t>(winId()); }
 
@@ -168,7 +184,7 @@ void SaverFormWidget::Activate() {
   // The juggle has cleared and drawn the whole frame.
   (void)m_scene.FrameBitmap.Canvas().TakeChangedRect();
   update(CoveringLogicalRect(ImageRect(), devicePixelRatio()));
-  if (const auto& hook = CurrentSaverRunHooks().OnRunStarted) hook(Handle());
+  if (m_events.started) m_events.started(Handle());
 }
 
 void SaverFormWidget::Tick() {

@@ -15,12 +15,22 @@ class QKeyEvent;
 
 namespace quarlo {
 
+// What the saver window tells its owner about the run; each is called once.
+struct SaverRunEvents {
+  // The window has first been activated (shown, mapped, juggling); window is its X11 id.
+  std::function<void(std::uint64_t window)> started;
+  // The run ends; the window is about to close and the cursor to come back.
+  std::function<void(std::uint64_t window)> ending;
+  // The window has closed.
+  std::function<void()> closed;
+};
+
 class SaverFormWidget final : public QWidget, private SaverHost {
  public:
   static constexpr int kTimer1Interval = 35;  // milliseconds
 
-  // Runs FormCreate. on_closed is called once, when the window has closed.
-  SaverFormWidget(Scene& scene, TSaverMode saver_mode, std::function<void()> on_closed,
+  // Runs FormCreate.
+  SaverFormWidget(Scene& scene, TSaverMode saver_mode, SaverRunEvents events,
                   PasswordPlatform platform = {});
 
   // Shows the window over the primary screen, asks for the keyboard focus and starts Timer1.
@@ -31,6 +41,11 @@ class SaverFormWidget final : public QWidget, private SaverHost {
   // device pixels relative to the primary screen's top-left corner.
   void CoverMouseMove(QPoint screen_point);
   void CoverKeyPress(const QKeyEvent& event);
+  // Another program asked the window or a cover to close (WM_DELETE_WINDOW): input like a key,
+  // so the password check decides, never the request.
+  void CloseRequest();
+  // Ends the run at once, whatever the password: for a lock that could not be had.
+  void EndRun();
 
  protected:
   bool event(QEvent* event) override;
@@ -53,9 +68,10 @@ class SaverFormWidget final : public QWidget, private SaverHost {
 
   Scene& m_scene;
   TForm1 m_form;
-  std::function<void()> m_on_closed;
+  SaverRunEvents m_events;
   QTimer m_timer;
-  QImage m_image;  // FrameBitmap's own pixels, not a copy
+  QImage m_image;          // FrameBitmap's own pixels, not a copy
+  bool m_closing = false;  // the close is ours, not another program's request
   bool m_closed = false;
 };
 

@@ -1,19 +1,19 @@
 #include "ui/qt/ScreenCover.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScreen>
 
 #include "platform/qt/DevicePixels.h"
 #include "ui/qt/SaverFormWidget.h"
 
 namespace quarlo {
 
-ScreenCoverWidget::ScreenCoverWidget(QScreen& screen, SaverFormWidget& form)
-    : QWidget(nullptr, SaverWindowFlags()), m_screen(screen), m_form(form) {
+ScreenCoverWidget::ScreenCoverWidget(SaverFormWidget& form)
+    : QWidget(nullptr, SaverWindowFlags()), m_form(form) {
   setWindowTitle(QStringLiteral("Quarlo"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -22,9 +22,10 @@ ScreenCoverWidget::ScreenCoverWidget(QScreen& screen, SaverFormWidget& form)
   setFocusPolicy(Qt::NoFocus);
 }
 
-void ScreenCoverWidget::Cover() {
-  setScreen(&m_screen);
-  setGeometry(m_screen.geometry());
+void ScreenCoverWidget::Cover(QScreen& screen) {
+  m_screen = &screen;
+  setScreen(&screen);
+  setGeometry(screen.geometry());
   show();
   raise();
 }
@@ -43,12 +44,19 @@ void ScreenCoverWidget::paintEvent(QPaintEvent* event) {
 }
 
 void ScreenCoverWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (m_screen == nullptr) return;  // its screen is going away; the covers are redone soon
   const QPoint local = ToDevicePoint(event->position(), devicePixelRatio());
   QPoint primary_corner;
   if (const QScreen* primary = QGuiApplication::primaryScreen()) {
     primary_corner = DeviceGeometry(*primary).topLeft();
   }
-  m_form.CoverMouseMove(DeviceGeometry(m_screen).topLeft() - primary_corner + local);
+  m_form.CoverMouseMove(DeviceGeometry(*m_screen).topLeft() - primary_corner + local);
+}
+
+void ScreenCoverWidget::closeEvent(QCloseEvent* event) {
+  // Only the run's end removes a cover, by destroying it; a request is input for the check.
+  event->ignore();
+  m_form.CloseRequest();
 }
 
 }  // namespace quarlo

@@ -1,11 +1,10 @@
-// A plain black window over a screen other than the primary one for the time of a run; its mouse
-// moves and key presses count as input on the saver window, in screen coordinates.
+// A plain black window over a screen that the saver window does not cover, for the time of a run;
+// its mouse moves, key presses and close requests count as input on the saver window.
 #pragma once
 
-#include <QPoint>
+#include <QPointer>
+#include <QScreen>
 #include <QWidget>
-
-class QScreen;
 
 namespace quarlo {
 
@@ -13,17 +12,19 @@ class SaverFormWidget;
 
 class ScreenCoverWidget final : public QWidget {
  public:
-  ScreenCoverWidget(QScreen& screen, SaverFormWidget& form);
+  explicit ScreenCoverWidget(SaverFormWidget& form);
 
-  void Cover();
+  // Over the whole of the screen, shown; again after the screen has moved or changed its size.
+  void Cover(QScreen& screen);
 
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
-  QScreen& m_screen;
+  QPointer<QScreen> m_screen;  // gone when the screen is switched off
   SaverFormWidget& m_form;
 };
 

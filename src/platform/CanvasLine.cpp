@@ -109,10 +109,12 @@ TRect DrawThinLine(TBitmap& bitmap, TPoint from, TPoint to, Pixel pixel) {
 
   const I64 a = a0 + a_sign * first;
   const I64 b = b0 + b_sign * e_first;
-  const I64 minor_moves =
-      WalkLine(bitmap.Scanline(0), (x_major ? b : a) * width + (x_major ? a : b),
-               x_major ? a_sign : a_sign * width, x_major ? b_sign * width : b_sign,
-               last - first + 1, rem, 2 * db, 2 * da, pixel);
+  // Offsets within a bitmap in memory fit a pointer difference, 32-bit builds included.
+  const auto offset = static_cast<std::ptrdiff_t>((x_major ? b : a) * width + (x_major ? a : b));
+  const auto major_step = static_cast<std::ptrdiff_t>(x_major ? a_sign : a_sign * width);
+  const auto minor_step = static_cast<std::ptrdiff_t>(x_major ? b_sign * width : b_sign);
+  const I64 minor_moves = WalkLine(bitmap.Scanline(0), offset, major_step, minor_step,
+                                   last - first + 1, rem, 2 * db, 2 * da, pixel);
   const I64 a_last = a + a_sign * (last - first);
   const I64 b_last = b + b_sign * minor_moves;
   const auto [x_lo, x_hi] = std::minmax(x_major ? a : b, x_major ? a_last : b_last);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, builds, runs all tests (unit and whole-program under a
-# private Xvfb), then the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# private Xvfb), then the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the Windows build's tests under Wine (the 32-bit build is only built: it cannot run here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh default asan
+scripts/setup.sh default asan windows64 windows32
 # Tests start their own X servers; a desktop's display must not leak into them.
 unset DISPLAY WAYLAND_DISPLAY
 ctest --preset default
 ctest --preset asan
+ctest --preset windows64

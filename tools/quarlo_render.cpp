@@ -1,4 +1,9 @@
 // quarlo-render: runs the juggling scene with no window and prints or saves what it would show.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,6 +65,10 @@ int Run(const RenderOptions& options) {
 }  // namespace quarlo
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Lines end in LF on every system, so the output compares byte for byte.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   const std::vector<std::string> args(argv + 1, argv + argc);
   const quarlo::ParseResult parsed = quarlo::ParseRenderOptions(args);
   if (!parsed.error.empty()) {

@@ -1,0 +1,26 @@
+# Cross-built programs run under Wine: one prefix in the build tree, made before the first test
+# that needs it, and Wine's background processes ended after the last.
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  return()
+endif()
+
+set(QUARLO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+find_program(QUARLO_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine REQUIRED)
+# No Mono or Gecko prompts, no debug chatter.
+set(QUARLO_WINE_ENVIRONMENT
+    WINEPREFIX=${QUARLO_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+    WINESERVER=${QUARLO_WINESERVER} WINELOADER=${CMAKE_CROSSCOMPILING_EMULATOR})
+
+add_test(NAME wine_prefix
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/wine/make_prefix.sh ${CMAKE_CROSSCOMPILING_EMULATOR})
+# Best effort: the server may have ended on its own already.
+add_test(NAME wine_server_end COMMAND sh -c "timeout 60 \"$WINESERVER\" -k; exit 0")
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${QUARLO_WINE_ENVIRONMENT}")
+set_tests_properties(wine_server_end PROPERTIES FIXTURES_CLEANUP wine
+                     ENVIRONMENT "${QUARLO_WINE_ENVIRONMENT}")
+
+# quarlo_wine_test(name): the test runs in the shared prefix.
+function(quarlo_wine_test name)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${QUARLO_WINE_ENVIRONMENT})
+  set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED wine)
+endfunction()

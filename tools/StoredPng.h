@@ -1,0 +1,14 @@
+// PNG bytes without a compression library: the rows go into stored (uncompressed) deflate blocks.
+// The Windows build writes its pictures this way, as libpng is not at hand for the cross compiler.
+#pragma once
+
+#include <string>
+
+#include "platform/Canvas.h"
+
+namespace quarlo {
+
+// An 8-bit RGB PNG file's bytes.
+[[nodiscard]] std::string EncodeStoredPng(const TBitmap& bitmap);
+
+}  // namespace quarlo

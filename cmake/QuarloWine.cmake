@@ -1,6 +1,13 @@
-# Cross-built programs run under Wine: one prefix in the build tree, made before the first test
-# that needs it, and Wine's background processes ended after the last.
-if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+# Windows programs run under Wine: cross-built tests through CMAKE_CROSSCOMPILING_EMULATOR, and the
+# Linux build's whole-program tests of the Windows build (QUARLO_WINDOWS_BUILD_DIR). One prefix in
+# the build tree, made before the first test that needs it; Wine's background processes end after
+# the last.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(QUARLO_WINE_LOADER ${CMAKE_CROSSCOMPILING_EMULATOR})
+elseif(QUARLO_WINDOWS_BUILD_DIR)
+  # The 64-bit loader: /usr/bin/wine would pick the 32-bit one, which these kernels refuse.
+  find_program(QUARLO_WINE_LOADER wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH REQUIRED)
+else()
   return()
 endif()
 
@@ -9,10 +16,9 @@ find_program(QUARLO_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine
 # No Mono or Gecko prompts, no debug chatter.
 set(QUARLO_WINE_ENVIRONMENT
     WINEPREFIX=${QUARLO_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-    WINESERVER=${QUARLO_WINESERVER} WINELOADER=${CMAKE_CROSSCOMPILING_EMULATOR})
+    WINESERVER=${QUARLO_WINESERVER} WINELOADER=${QUARLO_WINE_LOADER})
 
-add_test(NAME wine_prefix
-         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/wine/make_prefix.sh ${CMAKE_CROSSCOMPILING_EMULATOR})
+add_test(NAME wine_prefix COMMAND sh ${PROJECT_SOURCE_DIR}/tests/wine/make_prefix.sh ${QUARLO_WINE_LOADER})
 # Best effort: the server may have ended on its own already.
 add_test(NAME wine_server_end COMMAND sh -c "timeout 60 \"$WINESERVER\" -k; exit 0")
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${QUARLO_WINE_ENVIRONMENT}")

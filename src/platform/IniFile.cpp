@@ -1,13 +1,6 @@
 #include "platform/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <cerrno>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,33 +8,10 @@
 #include "platform/StrToInt.h"
 
 namespace quarlo {
-
-int IniFileSystem::Open(const char* path, int flags, mode_t mode) {
-  return ::open(path, flags, mode);
-}
-ssize_t IniFileSystem::Read(int fd, void* buffer, std::size_t count) {
-  return ::read(fd, buffer, count);
-}
-ssize_t IniFileSystem::Write(int fd, const void* buffer, std::size_t count) {
-  return ::write(fd, buffer, count);
-}
-int IniFileSystem::Fstat(int fd, struct stat* status) { return ::fstat(fd, status); }
-int IniFileSystem::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
-int IniFileSystem::Fsync(int fd) { return ::fsync(fd); }
-int IniFileSystem::Close(int fd) { return ::close(fd); }
-int IniFileSystem::Rename(const char* from, const char* to) { return ::rename(from, to); }
-int IniFileSystem::Unlink(const char* path) { return ::unlink(path); }
-
-IniFileSystem& DefaultIniFileSystem() {
-  static IniFileSystem system;
-  return system;
-}
-
 namespace {
 
 constexpr std::string_view kBlanks = " \t\v\f\r";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr mode_t kNewFileMode = 0600;
 
 std::string_view Trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(kBlanks);
@@ -177,40 +147,6 @@ std::string WithValue(std::string_view text, std::string_view section, std::stri
   return out;
 }
 
-bool ReadAll(IniFileSystem& file_system, int fd, std::string& text) {
-  std::array<char, 65536> buffer{};
-  text.clear();
-  for (;;) {
-    const ssize_t count = file_system.Read(fd, buffer.data(), buffer.size());
-    if (count == 0) return true;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.append(buffer.data(), static_cast<std::size_t>(count));
-  }
-}
-
-bool WriteAll(IniFileSystem& file_system, int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t count = file_system.Write(fd, data.data(), data.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
-}
-
-// Makes the rename durable. The new file is already in place, so a failure here is not reported.
-void SyncDirectory(IniFileSystem& file_system, const std::filesystem::path& path) {
-  const std::filesystem::path directory = path.parent_path();
-  const int fd = file_system.Open(directory.empty() ? "." : directory.c_str(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return;
-  file_system.Fsync(fd);
-  file_system.Close(fd);
-}
-
 bool IsSingleLine(std::string_view text) { return text.find_first_of("\r\n") == text.npos; }
 
 // Texts that would not read back as the same section, key and value.
@@ -232,8 +168,9 @@ TIniFile::TIniFile(std::filesystem::path path, std::string display_name, IniFile
 std::string TIniFile::ReadString(std::string_view section, std::string_view ident,
                                  std::string_view default_value) const {
   std::string text;
-  mode_t mode = 0;
-  if (Load(text, mode) != LoadResult::kLoaded) return std::string(default_value);
+  if (m_file_system->ReadFile(m_path, text) != IniFileSystem::ReadResult::kRead) {
+    return std::string(default_value);
+  }
   const KeyPosition position = Locate(text, SplitLines(text), Trim(section), Trim(ident));
   if (!position.key_line) return std::string(default_value);
   return std::string(Unquote(position.key.value));
@@ -253,9 +190,13 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
                            std::string_view value) {
   CheckWritable(section, ident, value);
   std::string text;
-  mode_t mode = kNewFileMode;
-  if (Load(text, mode) == LoadResult::kFailed) ThrowUnableToWrite();
-  Replace(WithValue(text, Trim(section), Trim(ident), Trim(value)), mode);
+  if (m_file_system->ReadFile(m_path, text) == IniFileSystem::ReadResult::kFailed) {
+    ThrowUnableToWrite();
+  }
+  if (!m_file_system->ReplaceFile(m_path,
+                                  WithValue(text, Trim(section), Trim(ident), Trim(value)))) {
+    ThrowUnableToWrite();
+  }
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view ident, std::int32_t value) {
@@ -264,41 +205,6 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view ident, st
 
 void TIniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {
   WriteString(section, ident, value ? "1" : "0");
-}
-
-TIniFile::LoadResult TIniFile::Load(std::string& text, mode_t& mode) const {
-  // O_NONBLOCK: a FIFO in the file's place must not hang the saver.
-  const int fd = m_file_system->Open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
-  if (fd < 0) return errno == ENOENT ? LoadResult::kMissing : LoadResult::kFailed;
-  struct stat status {};
-  bool loaded = m_file_system->Fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  if (loaded) {
-    mode = status.st_mode & 0777;
-    loaded = ReadAll(*m_file_system, fd, text);
-  }
-  m_file_system->Close(fd);
-  return loaded ? LoadResult::kLoaded : LoadResult::kFailed;
-}
-
-void TIniFile::Replace(const std::string& text, mode_t mode) const {
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = m_path.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    fd = m_file_system->Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) ThrowUnableToWrite();
-  // Fchmod because the umask may have narrowed the old file's mode at creation.
-  bool written = m_file_system->Fchmod(fd, mode) == 0 && WriteAll(*m_file_system, fd, text) &&
-                 m_file_system->Fsync(fd) == 0;
-  written = m_file_system->Close(fd) == 0 && written;
-  if (!written || m_file_system->Rename(temp.c_str(), m_path.c_str()) != 0) {
-    m_file_system->Unlink(temp.c_str());
-    ThrowUnableToWrite();
-  }
-  SyncDirectory(*m_file_system, m_path);
 }
 
 void TIniFile::ThrowUnableToWrite() const {

@@ -2,15 +2,11 @@
 // without regard to ASCII case, blanks trimmed, CR LF line ends, every write persisted at once.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-struct stat;
 
 namespace quarlo {
 
@@ -20,27 +16,26 @@ class EIniFileException : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The operating-system calls a profile file makes, so that tests can make any of them fail. Each
-// behaves as its POSIX namesake (-1 and errno on failure); this base class calls the system.
+// What a profile file needs of the file system, so that the text rules stay the same on every
+// platform and tests can make either step fail.
 class IniFileSystem {
  public:
+  enum class ReadResult { kRead, kMissing, kFailed };
+
   virtual ~IniFileSystem() = default;
-  virtual int Open(const char* path, int flags, mode_t mode);
-  virtual ssize_t Read(int fd, void* buffer, std::size_t count);
-  virtual ssize_t Write(int fd, const void* buffer, std::size_t count);
-  virtual int Fstat(int fd, struct stat* status);
-  virtual int Fchmod(int fd, mode_t mode);
-  virtual int Fsync(int fd);
-  virtual int Close(int fd);
-  virtual int Rename(const char* from, const char* to);
-  virtual int Unlink(const char* path);
+  // The whole file; kMissing when there is none, kFailed when it cannot be read or is no regular
+  // file (without ever blocking on one).
+  virtual ReadResult ReadFile(const std::filesystem::path& path, std::string& bytes) = 0;
+  // Replaces the file with bytes at once, keeping its permissions (owner-only for a new one), so a
+  // crash never leaves half a file; false, with the file as it was, when it cannot.
+  virtual bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes) = 0;
 };
 
-// The process-wide instance that calls the system.
+// The process-wide instance that calls the operating system.
 [[nodiscard]] IniFileSystem& DefaultIniFileSystem();
 
 // A profile file by path. Nothing is cached: every read loads the file, every write replaces it
-// atomically (temporary file beside it, fsync, rename), so a crash never leaves half a file.
+// whole.
 class TIniFile {
  public:
   // Touches nothing on disk. display_name is what error messages show; the file name by default.
@@ -69,9 +64,6 @@ class TIniFile {
   [[nodiscard]] const std::filesystem::path& FileName() const { return m_path; }
 
  private:
-  enum class LoadResult { kLoaded, kMissing, kFailed };
-  LoadResult Load(std::string& text, mode_t& mode) const;
-  void Replace(const std::string& text, mode_t mode) const;
   [[noreturn]] void ThrowUnableToWrite() const;
 
   std::filesystem::path m_path;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/IniFile.h"
+#include "platform/posix/Files.h"
 
 namespace quarlo {
 namespace {
@@ -241,7 +242,7 @@ TEST_F(IniFileTest, KeepsTheModeOfTheOldFileAndGivesANewOneOwnerOnly) {
 enum class Call { kOpenExisting, kOpenTemp, kFchmod, kWrite, kFsync, kClose, kRename };
 
 // Fails every call of one kind with the given error; the rest go to the system.
-class FailingFileSystem : public IniFileSystem {
+class FailingFileSystem : public PosixFileSystem {
  public:
   FailingFileSystem(Call call, int error) : m_call(call), m_error(error) {}
 
@@ -249,21 +250,21 @@ class FailingFileSystem : public IniFileSystem {
     const bool temp = (flags & O_CREAT) != 0;
     return Fails(temp ? Call::kOpenTemp : Call::kOpenExisting)
                ? -1
-               : IniFileSystem::Open(path, flags, mode);
+               : PosixFileSystem::Open(path, flags, mode);
   }
   int Fchmod(int fd, mode_t mode) override {
-    return Fails(Call::kFchmod) ? -1 : IniFileSystem::Fchmod(fd, mode);
+    return Fails(Call::kFchmod) ? -1 : PosixFileSystem::Fchmod(fd, mode);
   }
   ssize_t Write(int fd, const void* buffer, std::size_t count) override {
-    return Fails(Call::kWrite) ? -1 : IniFileSystem::Write(fd, buffer, count);
+    return Fails(Call::kWrite) ? -1 : PosixFileSystem::Write(fd, buffer, count);
   }
-  int Fsync(int fd) override { return Fails(Call::kFsync) ? -1 : IniFileSystem::Fsync(fd); }
+  int Fsync(int fd) override { return Fails(Call::kFsync) ? -1 : PosixFileSystem::Fsync(fd); }
   int Close(int fd) override {
-    const int result = IniFileSystem::Close(fd);  // the descriptor goes in any case
+    const int result = PosixFileSystem::Close(fd);  // the descriptor goes in any case
     return Fails(Call::kClose) ? -1 : result;
   }
   int Rename(const char* from, const char* to) override {
-    return Fails(Call::kRename) ? -1 : IniFileSystem::Rename(from, to);
+    return Fails(Call::kRename) ? -1 : PosixFileSystem::Rename(from, to);
   }
 
  private:
@@ -358,7 +359,7 @@ TEST_F(IniFileTest, AnyContentReadsAndWritesCleanly) {
   const std::vector<std::pair<std::string, std::string>> keys = {
       {"S", "K"}, {"S", "L"}, {"T", "K"}, {"T", "L"}, {"S", "M"}};
   // Durability is not under test here, and hundreds of fsyncs are slow on a busy disk.
-  struct NoSync : IniFileSystem {
+  struct NoSync : PosixFileSystem {
     int Fsync(int) override { return 0; }
   } no_sync;
   std::mt19937 random(424242);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "TempConfigHome.h"
 #include "ui/Settings.h"
@@ -89,23 +90,25 @@ TEST_F(SettingsTest, SaveChangesOnlyItsTwoLines) {
   EXPECT_FALSE(loaded.Rendered);
 }
 
-// Counts the renames, each of which fails, so a second key's write would show.
-class RefusingRename : public IniFileSystem {
+// Counts the replacements, each of which fails, so a second key's write would show.
+class RefusingReplace : public IniFileSystem {
  public:
-  int Rename(const char*, const char*) override {
-    ++renames;
-    errno = EACCES;
-    return -1;
+  ReadResult ReadFile(const std::filesystem::path& path, std::string& bytes) override {
+    return DefaultIniFileSystem().ReadFile(path, bytes);
   }
-  int renames = 0;
+  bool ReplaceFile(const std::filesystem::path&, std::string_view) override {
+    ++replaces;
+    return false;
+  }
+  int replaces = 0;
 };
 
 TEST_F(SettingsTest, AFailedWriteStopsTheSaveAndReachesTheCaller) {
   const std::string before = kSettingsHeader + "NumCubes1=3\r\n";
   m_config.Put(before);
-  RefusingRename refusing;
+  RefusingReplace refusing;
   EXPECT_EQ(SaveError([&] { SaveSettings(Scene{}, refusing); }), "Unable to write to QuarloSS.INI");
-  EXPECT_EQ(refusing.renames, 1);
+  EXPECT_EQ(refusing.replaces, 1);
   EXPECT_EQ(m_config.Get(), before);
 }
 

@@ -1,17 +1,12 @@
 #include "platform/Registry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
 #include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/Paths.h"
+#include "platform/posix/Files.h"
 
 namespace quarlo {
 namespace {
@@ -329,28 +324,12 @@ class Parser {
 }  // namespace
 
 std::optional<std::string> ReadRegistryFile(const std::filesystem::path& file) {
-  // O_NONBLOCK: a FIFO in place of the file must not hang the saver; it fails the check below.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> result;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    std::string bytes;
-    std::array<char, 4096> buffer{};
-    while (true) {
-      const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) break;
-      if (count == 0) {
-        result = std::move(bytes);
-        break;
-      }
-      bytes.append(buffer.data(), static_cast<std::size_t>(count));
-      if (bytes.size() > kMaxFileSize) break;
-    }
+  std::string bytes;
+  if (DefaultPosixFileSystem().ReadFile(file, bytes, kMaxFileSize) !=
+      IniFileSystem::ReadResult::kRead) {
+    return std::nullopt;
   }
-  ::close(fd);
-  return result;
+  return bytes;
 }
 
 TRegistry::TRegistry() : TRegistry(ConfigDirectory() / "user.reg") {}

@@ -13,8 +13,8 @@
 namespace quarlo {
 
 using RegistryRoot = std::uint32_t;
-// The only root the file holds.
-inline constexpr RegistryRoot HKEY_CURRENT_USER = 0x80000001U;
+// HKEY_CURRENT_USER, the only root the file holds; named apart from <windows.h>'s macro.
+inline constexpr RegistryRoot kHkeyCurrentUser = 0x80000001U;
 
 class ERegistryException : public std::runtime_error {
  public:
@@ -39,7 +39,7 @@ class TRegistry {
   [[nodiscard]] std::int32_t ReadInteger(const std::string& name) const;
   void CloseKey();
 
-  RegistryRoot RootKey = HKEY_CURRENT_USER;
+  RegistryRoot RootKey = kHkeyCurrentUser;
 
   struct Value {
     std::uint32_t type = 0;  // the Windows type code: 1 string, 3 binary, 4 dword...

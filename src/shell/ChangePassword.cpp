@@ -11,7 +11,7 @@ namespace {
 class LoadedLibrary {
  public:
   explicit LoadedLibrary(ModuleHandle module) : m_module(module) {}
-  ~LoadedLibrary() { FreeLibrary(m_module); }
+  ~LoadedLibrary() { UnloadModule(m_module); }
   LoadedLibrary(const LoadedLibrary&) = delete;
   LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
@@ -22,15 +22,15 @@ class LoadedLibrary {
 }  // namespace
 
 int ChangePassword(const std::string& handle_param) {
-  std::string sys_dir = GetSystemDirectory();
+  std::string sys_dir = ComponentSystemDirectory();
   if (sys_dir.empty()) return 0;
   if (!sys_dir.ends_with('/')) sys_dir += '/';
 
-  const ModuleHandle module = LoadLibrary(sys_dir + kChangeComponent);
+  const ModuleHandle module = LoadModule(sys_dir + kChangeComponent);
   if (module == nullptr) return 0;
   const LoadedLibrary library(module);
 
-  const ProcAddress address = GetProcAddress(module, kChangeEntryPoint);
+  const ProcAddress address = ModuleEntry(module, kChangeEntryPoint);
   if (address == nullptr) return 0;
   // Converted only once the function is known: without it a bad handle is no error.
   const std::int32_t handle = StrToInt(handle_param);

@@ -79,7 +79,7 @@ bool PasswordCheckCloses(std::uint64_t window, const std::function<void(bool sho
   try {
     const std::unique_ptr<TRegistry> registry = platform.CreateRegistry();
     if (registry == nullptr) return true;
-    registry->RootKey = HKEY_CURRENT_USER;
+    registry->RootKey = kHkeyCurrentUser;
     // Read-only: a key the user may read but not write still holds the password in force.
     if (!registry->OpenKeyReadOnly(kDesktopKey)) return true;
     try {

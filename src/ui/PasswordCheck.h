@@ -18,10 +18,10 @@ struct PasswordPlatform {
   std::function<std::unique_ptr<TRegistry>()> CreateRegistry = [] {
     return std::make_unique<TRegistry>();
   };
-  std::function<std::string()> SystemDirectory = GetSystemDirectory;
-  std::function<ModuleHandle(const std::string&)> Load = LoadLibrary;
-  std::function<ProcAddress(ModuleHandle, const std::string&)> Find = GetProcAddress;
-  std::function<void(ModuleHandle)> Free = FreeLibrary;
+  std::function<std::string()> SystemDirectory = ComponentSystemDirectory;
+  std::function<ModuleHandle(const std::string&)> Load = LoadModule;
+  std::function<ProcAddress(ModuleHandle, const std::string&)> Find = ModuleEntry;
+  std::function<void(ModuleHandle)> Free = UnloadModule;
 };
 
 // True when the run is to end (CloseNow): no password in force, the password confirmed, or any

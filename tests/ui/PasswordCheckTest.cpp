@@ -63,19 +63,19 @@ class PasswordCheckTest : public ::testing::Test {
     platform.SystemDirectory = [directory] { return directory; };
     platform.Load = [this](const std::string& path) {
       m_load_attempts.push_back(path);
-      const ModuleHandle module = LoadLibrary(path);
+      const ModuleHandle module = LoadModule(path);
       if (module != nullptr) ++m_loaded;
       return module;
     };
     platform.Find = [](ModuleHandle module, const std::string& name) -> ProcAddress {
-      const ProcAddress entry = GetProcAddress(module, name);
+      const ProcAddress entry = ModuleEntry(module, name);
       if (entry == nullptr) return nullptr;
       Recorder::component = reinterpret_cast<VerifyScreenSavePwdFunction>(entry);
       return reinterpret_cast<ProcAddress>(&Recorder::Verify);
     };
     platform.Free = [this](ModuleHandle module) {
       ++m_freed;
-      FreeLibrary(module);
+      UnloadModule(module);
     };
     return platform;
   }

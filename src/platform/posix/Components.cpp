@@ -10,7 +10,7 @@
 
 namespace quarlo {
 
-std::string GetSystemDirectory() {
+std::string ComponentSystemDirectory() {
   return ComponentDirectory(ExecutableDirectory(), QUARLO_COMPONENT_RELPATH);
 }
 
@@ -22,18 +22,18 @@ std::string ComponentDirectory(const std::filesystem::path& executable_directory
   return directory;
 }
 
-ModuleHandle LoadLibrary(const std::string& path) {
+ModuleHandle LoadModule(const std::string& path) {
   if (!path.starts_with('/')) return nullptr;
   // RTLD_NOW: a component with a missing dependency fails here, not mid-check.
   return static_cast<ModuleHandle>(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
 }
 
-ProcAddress GetProcAddress(ModuleHandle module, const std::string& name) {
+ProcAddress ModuleEntry(ModuleHandle module, const std::string& name) {
   if (module == nullptr) return nullptr;
   return reinterpret_cast<ProcAddress>(::dlsym(module, name.c_str()));
 }
 
-void FreeLibrary(ModuleHandle module) {
+void UnloadModule(ModuleHandle module) {
   if (module != nullptr) ::dlclose(module);
 }
 

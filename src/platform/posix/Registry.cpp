@@ -339,7 +339,7 @@ TRegistry::TRegistry(std::filesystem::path file, RegistryFileReader reader)
 
 bool TRegistry::OpenKeyReadOnly(const std::string& key) {
   CloseKey();
-  if (RootKey != HKEY_CURRENT_USER) return false;
+  if (RootKey != kHkeyCurrentUser) return false;
   std::string_view path = key;
   // As with the Windows accessor, a leading backslash names the same key from the root.
   if (path.starts_with('\\')) path.remove_prefix(1);

@@ -130,7 +130,7 @@ InputGrab::~InputGrab() {
 bool PasswordInForce() {
   try {
     TRegistry registry;
-    registry.RootKey = HKEY_CURRENT_USER;
+    registry.RootKey = kHkeyCurrentUser;
     return registry.OpenKeyReadOnly(kDesktopKey) && registry.ReadInteger(kUsePasswordValue) != 0;
   } catch (const std::exception&) {
     return false;

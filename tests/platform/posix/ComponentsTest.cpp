@@ -35,12 +35,12 @@ TEST(ComponentDirectoryTest, BesideTheExecutableNormalised) {
 }
 
 TEST(ComponentDirectoryTest, SystemDirectoryIgnoresTheWorkingDirectory) {
-  const std::string before = GetSystemDirectory();
+  const std::string before = ComponentSystemDirectory();
   ASSERT_FALSE(before.empty());
   EXPECT_TRUE(std::filesystem::path(before).is_absolute());
   const std::filesystem::path working = std::filesystem::current_path();
   std::filesystem::current_path("/");
-  const std::string after = GetSystemDirectory();
+  const std::string after = ComponentSystemDirectory();
   std::filesystem::current_path(working);
   EXPECT_EQ(after, before);
 }
@@ -62,22 +62,22 @@ TEST(ComponentsTest, LoadsByAbsolutePathOnly) {
       {"empty path", "", false},
   };
   for (const auto& row : kRows) {
-    const ModuleHandle handle = LoadLibrary(row.path);
+    const ModuleHandle handle = LoadModule(row.path);
     EXPECT_EQ(handle != nullptr, row.loads) << row.name;
-    FreeLibrary(handle);
+    UnloadModule(handle);
   }
 }
 
 TEST(ComponentsTest, FindsExportedEntryPoints) {
-  const ModuleHandle module = LoadLibrary(QUARLO_TEST_COMPONENT);
+  const ModuleHandle module = LoadModule(QUARLO_TEST_COMPONENT);
   ASSERT_NE(module, nullptr);
-  const ProcAddress entry = GetProcAddress(module, "QuarloTestAnswer");
+  const ProcAddress entry = ModuleEntry(module, "QuarloTestAnswer");
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(reinterpret_cast<Answer>(entry)(), 42);
-  EXPECT_EQ(GetProcAddress(module, "VerifyScreenSavePwd"), nullptr);
-  EXPECT_EQ(GetProcAddress(module, ""), nullptr);
-  FreeLibrary(module);
-  EXPECT_EQ(GetProcAddress(nullptr, "QuarloTestAnswer"), nullptr);
+  EXPECT_EQ(ModuleEntry(module, "VerifyScreenSavePwd"), nullptr);
+  EXPECT_EQ(ModuleEntry(module, ""), nullptr);
+  UnloadModule(module);
+  EXPECT_EQ(ModuleEntry(nullptr, "QuarloTestAnswer"), nullptr);
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST(RegistryTest, OnlyTheCurrentUserRootIsServed) {
   TRegistry registry("unused", [](const auto&) { return Flag("dword:00000001"); });
   registry.RootKey = 0x80000002U;  // HKEY_LOCAL_MACHINE
   EXPECT_FALSE(registry.OpenKeyReadOnly(kKey));
-  registry.RootKey = HKEY_CURRENT_USER;
+  registry.RootKey = kHkeyCurrentUser;
   EXPECT_TRUE(registry.OpenKeyReadOnly(kKey));
 }
 

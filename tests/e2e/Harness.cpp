@@ -203,7 +203,54 @@ XServer::XServer(std::int32_t width, std::int32_t height, int depth,
       "-noreset"};
   argv.insert(argv.end(), extra_args.begin(), extra_args.end());
   static TempDir logs;
-  m_pid = Spawn(argv, {}, logs.Path() / "xvfb.out", logs.Path() / "xvfb.err", fds[1]);
+  Start(std::move(argv), fds, logs.Path());
+}
+
+std::unique_ptr<XServer> XServer::WithMonitors() {
+  std::unique_ptr<XServer> server(new XServer(Unstarted{}));
+  if (geteuid() != 0) return server;
+  server->m_files = std::make_unique<TempDir>();
+  const std::filesystem::path& files = server->m_files->Path();
+  std::filesystem::create_directory(files / "xorg.conf.d");  // none of the machine's
+  std::ofstream(files / "xorg.conf") << R"(Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  DefaultFbBpp 32
+  SubSection "Display"
+    Depth 24
+    Virtual 4096 2048
+  EndSubSection
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+)";
+  int fds[2];
+  if (pipe(fds) != 0) return server;
+  server->Start(
+      {"Xorg", "-displayfd", std::to_string(fds[1]), "-config", (files / "xorg.conf").string(),
+       "-configdir", (files / "xorg.conf.d").string(), "-logfile", (files / "xorg.log").string(),
+       "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts"},
+      fds, files);
+  return server;
+}
+
+void XServer::Start(std::vector<std::string> argv, int fds[2], const std::filesystem::path& logs) {
+  m_pid = Spawn(argv, {}, logs / (argv[0] + ".out"), logs / (argv[0] + ".err"), fds[1]);
   close(fds[1]);
   std::string number;
   char ch = 0;

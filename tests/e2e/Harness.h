@@ -99,6 +99,10 @@ class XServer {
  public:
   explicit XServer(std::int32_t width = 1024, std::int32_t height = 768, int depth = 24,
                    const std::vector<std::string>& extra_args = {});
+  // Xorg with the dummy video driver instead: real RandR outputs (DUMMY0, DUMMY1, ...) that xrandr
+  // adds, places and switches off and on, which Xvfb cannot. Xorg needs root; without it, or
+  // without the driver, Ok() is false.
+  [[nodiscard]] static std::unique_ptr<XServer> WithMonitors();
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -120,8 +124,14 @@ class XServer {
   [[nodiscard]] std::vector<std::uint32_t> Windows(const std::string& text = "") const;
 
  private:
+  struct Unstarted {};
+  explicit XServer(Unstarted /*tag*/) {}
+  // Starts argv, which writes the display number to fd; takes the number.
+  void Start(std::vector<std::string> argv, int fds[2], const std::filesystem::path& logs);
+
   std::string m_display;
   pid_t m_pid = -1;
+  std::unique_ptr<TempDir> m_files;  // Xorg's configuration and log
 };
 
 // Polls the condition every 20 ms until it holds or the timeout runs out.

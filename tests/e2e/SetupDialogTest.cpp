@@ -133,6 +133,15 @@ TEST(SetupDialog, WireFrameAndOkStoresRenderedZero) {
   EXPECT_EQ(session.Get(), kHeader + "NumCubes1=6\r\nRendered1=0\r\n");
 }
 
+TEST(SetupDialog, TheKeyboardAloneChangesTheCubeType) {
+  Session session;
+  ASSERT_TRUE(session.Start());
+  // Field, OK, Cancel, then the checked "Rendered"; Up chooses "Wire-frame", Enter is OK.
+  ASSERT_TRUE(session.Keys({"Tab", "Tab", "Tab", "Up", "Return"}));
+  EXPECT_EQ(session.Exit(), 0);
+  EXPECT_EQ(session.Get(), kHeader + "NumCubes1=6\r\nRendered1=0\r\n");
+}
+
 // The field shows the loaded number: End and BackSpace drop its last digit before OK.
 TEST(SetupDialog, LoadedSettingsAreShownInRange) {
   struct Case {

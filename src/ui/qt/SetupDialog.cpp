@@ -148,6 +148,16 @@ Form2Dialog::Form2Dialog(Scene& scene, QWidget* parent)
   setTabOrder(BitBtn1, BitBtn2);
   setTabOrder(BitBtn2, RadioButton1);
   setTabOrder(RadioButton1, RadioButton2);
+  // Only the checked button is a tab stop: Tab enters the group at the choice, and the arrow keys
+  // move it from there.
+  const auto tab_stop_on_checked = [this] {
+    for (QRadioButton* button : {RadioButton1, RadioButton2}) {
+      button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+  };
+  connect(RadioButton1, &QRadioButton::toggled, this, tab_stop_on_checked);
+  connect(RadioButton2, &QRadioButton::toggled, this, tab_stop_on_checked);
+  tab_stop_on_checked();
   SpinEdit1->setFocus();
 
   connect(BitBtn1, &QPushButton::clicked, this,

@@ -90,6 +90,39 @@ TEST_F(SetupDialogTest, TabGoesFromTheFieldToOkCancelAndTheCubeType) {
   EXPECT_EQ(seen, order);
 }
 
+TEST_F(SetupDialogTest, TabEntersTheCubeTypeAtTheChoiceAndTheArrowsMoveIt) {
+  const struct {
+    const char* loaded;
+    Qt::Key arrow;
+    const char* saved;
+  } kRows[] = {
+      {"Rendered1=1\r\n", Qt::Key_Up, "Rendered1=0\r\n"},
+      {"Rendered1=0\r\n", Qt::Key_Down, "Rendered1=1\r\n"},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.loaded);
+    TempConfigHome config;
+    config.Put(kSettingsHeader + "NumCubes1=6\r\n" + row.loaded);
+    Scene scene;
+    Form2Dialog dialog(scene);
+    Show(dialog);
+    QRadioButton* checked =
+        dialog.RadioButton2->isChecked() ? dialog.RadioButton2 : dialog.RadioButton1;
+    QRadioButton* other =
+        checked == dialog.RadioButton2 ? dialog.RadioButton1 : dialog.RadioButton2;
+    for (int tab = 0; tab < 3; ++tab) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), checked);
+    QTest::keyClick(QApplication::focusWidget(), row.arrow);
+    EXPECT_EQ(QApplication::focusWidget(), other);
+    EXPECT_TRUE(other->isChecked());
+    // Tab leaves the group from the new choice, and comes back to it.
+    for (int tab = 0; tab < 4; ++tab) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), other);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(config.Get(), kSettingsHeader + "NumCubes1=6\r\n" + row.saved);
+  }
+}
+
 TEST_F(SetupDialogTest, RadioButtonsExcludeEachOther) {
   Form2Dialog dialog(m_scene);
   dialog.RadioButton1->setChecked(true);

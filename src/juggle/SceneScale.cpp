@@ -61,9 +61,6 @@ void ComputeScale(Scene& scene, Extended s, const ScaleRules& rules) {
 
 }  // namespace
 
-std::int32_t Round(long double x) { return static_cast<std::int32_t>(std::nearbyint(x)); }
-std::int32_t Trunc(long double x) { return static_cast<std::int32_t>(std::trunc(x)); }
-
 void ComputeScene(Scene& scene, std::int32_t screen_width, std::int32_t image_height) {
   scene.SceneHeight = image_height;
   ResetSchedule(scene);

@@ -2,6 +2,7 @@
 // drawing surface, from the screen (or preview window) size and the number of cubes.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "juggle/Scene.h"
@@ -24,8 +25,12 @@ void ComputePreviewScene(Scene& scene, std::int32_t preview_width, std::int32_t 
   return static_cast<long double>(value);
 }
 
-// Round with ties to even, and Trunc toward zero, on extended values.
-[[nodiscard]] std::int32_t Round(long double x);
-[[nodiscard]] std::int32_t Trunc(long double x);
+// Round with ties to even, and Trunc toward zero, on extended values. rint is nearbyint in the
+// default rounding mode; unlike nearbyint it compiles to one instruction instead of a libm call
+// that saves and restores the floating-point environment, a fifth of a 1000-cube frame.
+[[nodiscard]] inline std::int32_t Round(long double x) {
+  return static_cast<std::int32_t>(static_cast<double>(std::rint(x)));
+}
+[[nodiscard]] inline std::int32_t Trunc(long double x) { return static_cast<std::int32_t>(x); }
 
 }  // namespace quarlo

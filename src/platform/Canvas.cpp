@@ -7,41 +7,6 @@
 
 namespace quarlo {
 
-void TRect::Unite(const TRect& other) {
-  if (other.IsEmpty()) {
-    if (IsEmpty()) *this = {};
-    return;
-  }
-  if (IsEmpty()) {
-    *this = other;
-    return;
-  }
-  Left = std::min(Left, other.Left);
-  Top = std::min(Top, other.Top);
-  Right = std::max(Right, other.Right);
-  Bottom = std::max(Bottom, other.Bottom);
-}
-
-TRect TRect::United(const TRect& other) const {
-  TRect result = *this;
-  result.Unite(other);
-  return result;
-}
-
-void TRect::Intersect(const TRect& other) {
-  Left = std::max(Left, other.Left);
-  Top = std::max(Top, other.Top);
-  Right = std::min(Right, other.Right);
-  Bottom = std::min(Bottom, other.Bottom);
-  if (IsEmpty()) *this = {};
-}
-
-TRect TRect::Intersected(const TRect& other) const {
-  TRect result = *this;
-  result.Intersect(other);
-  return result;
-}
-
 void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   width = std::max(width, 0);
   height = std::max(height, 0);

@@ -2,6 +2,7 @@
 // few drawing operations the saver uses, with the classic GDI pixel rules.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -47,6 +48,42 @@ struct TRect {
   [[nodiscard]] TRect Intersected(const TRect& other) const;
   friend bool operator==(const TRect&, const TRect&) = default;
 };
+
+// Inline: every drawing operation calls these, thousands of times a frame.
+inline void TRect::Unite(const TRect& other) {
+  if (other.IsEmpty()) {
+    if (IsEmpty()) *this = {};
+    return;
+  }
+  if (IsEmpty()) {
+    *this = other;
+    return;
+  }
+  Left = std::min(Left, other.Left);
+  Top = std::min(Top, other.Top);
+  Right = std::max(Right, other.Right);
+  Bottom = std::max(Bottom, other.Bottom);
+}
+
+inline TRect TRect::United(const TRect& other) const {
+  TRect result = *this;
+  result.Unite(other);
+  return result;
+}
+
+inline void TRect::Intersect(const TRect& other) {
+  Left = std::max(Left, other.Left);
+  Top = std::max(Top, other.Top);
+  Right = std::min(Right, other.Right);
+  Bottom = std::min(Bottom, other.Bottom);
+  if (IsEmpty()) *this = {};
+}
+
+inline TRect TRect::Intersected(const TRect& other) const {
+  TRect result = *this;
+  result.Intersect(other);
+  return result;
+}
 
 struct TPen {
   TColor Color = clBlack;

@@ -34,10 +34,9 @@ TVertex FaceNormal(const TCube& cube, std::uint8_t c0, std::uint8_t c1, std::uin
 }
 
 void MoveCube(TCube& cube, std::int32_t new_x, std::int32_t new_y) {
-  const auto dx =
-      static_cast<long double>(new_x) - std::nearbyint(static_cast<long double>(cube.X));
-  const auto dy =
-      static_cast<long double>(new_y) - std::nearbyint(static_cast<long double>(cube.Y));
+  // rint: nearbyint in the default rounding mode, without a libm call.
+  const auto dx = static_cast<long double>(new_x) - std::rint(static_cast<long double>(cube.X));
+  const auto dy = static_cast<long double>(new_y) - std::rint(static_cast<long double>(cube.Y));
   cube.X = new_x;
   cube.Y = new_y;
   for (int i = 0; i < kCornerCount; ++i) {

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include "platform/Canvas.h"
+#include "platform/QuadFill.h"
 #include "platform/RasterMath.h"
 
 namespace quarlo {
@@ -46,6 +48,14 @@ void TCanvas::Polygon(std::span<const TPoint> points) {
 void TCanvas::FillPolygon(std::span<const TPoint> points) {
   const I64 height = m_bitmap->Height();
   if (m_bitmap->Width() == 0 || height == 0) return;
+  if (points.size() == 4) {
+    const std::optional<TRect> filled =
+        raster::FillConvexQuad(*m_bitmap, points.first<4>(), ColorToPixel(Brush.Color));
+    if (filled) {
+      m_changed.Unite(*filled);
+      return;
+    }
+  }
   std::array<EdgeWalk, kStackPoints> stack_edges;
   std::array<I64, kStackPoints> stack_crossings;
   std::span<EdgeWalk> edges(stack_edges);

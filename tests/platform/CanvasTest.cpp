@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Canvas.h"
+#include "platform/QuadFill.h"
 #include "platform/RasterMath.h"
 
 namespace quarlo {
@@ -543,6 +546,77 @@ TEST(CanvasPolygon, MatchesEvenOddFillAndLineRules) {
     ASSERT_EQ(Drawn(sheet.bitmap), expected.text) << described;
     ASSERT_EQ(sheet.canvas.TakeChangedRect(), PaintedBox(sheet.bitmap)) << described;
   }
+}
+
+// The fill's fast path for convex quadrilaterals inside the bitmap, on its own since an outline
+// would hide its borders: the rule's pixels when it takes a quadrilateral, nothing when it
+// declines one, and Polygon the same through either path.
+TEST(CanvasPolygon, ConvexQuadFastPathMatchesEvenOddFill) {
+  struct Case {
+    std::array<TPoint, 4> corners;
+    bool taken;
+  };
+  const Case cases[] = {
+      {{{{1, 1}, {4, 1}, {4, 4}, {1, 4}}}, true},
+      {{{{1, 4}, {4, 4}, {4, 1}, {1, 1}}}, true},      // the other way round
+      {{{{0, 0}, {12, 0}, {12, 10}, {0, 10}}}, true},  // corners on the right and bottom borders
+      {{{{1, 1}, {4, 4}, {4, 1}, {1, 4}}}, false},     // crossed
+      {{{{1, 1}, {6, 1}, {3, 2}, {3, 6}}}, false},     // a dart
+      {{{{1, 1}, {6, 1}, {6, 1}, {1, 6}}}, true},      // a repeated corner
+      {{{{1, 1}, {3, 1}, {6, 1}, {3, 5}}}, true},      // three corners on one side
+      {{{{1, 1}, {6, 1}, {3, 1}, {3, 5}}}, false},     // turning back along a side
+      {{{{1, 1}, {3, 3}, {5, 5}, {2, 2}}}, false},     // no area
+      {{{{-1, 1}, {4, 1}, {4, 4}, {1, 4}}}, false},    // a corner outside
+      {{{{1, 1}, {4, 1}, {4, 11}, {1, 4}}}, false},
+  };
+  for (const Case& c : cases) {
+    Sheet sheet(12, 10);
+    EXPECT_EQ(raster::FillConvexQuad(sheet.bitmap, c.corners, ColorToPixel(kPaint)).has_value(),
+              c.taken)
+        << Describe({c.corners[0], c.corners[1], c.corners[2], c.corners[3]});
+  }
+
+  Coordinates random(5);
+  int taken = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::array<TPoint, 4> corners;
+    for (TPoint& corner : corners) corner = TPoint{random.Within(-1, 13), random.Within(-1, 11)};
+    if (i % 2 == 0) {  // a turned square as a cube shows it, give or take a pixel per corner
+      const TPoint centre{random.Within(4, 8), random.Within(4, 6)};
+      const TPoint u{random.Within(-3, 3), random.Within(-3, 3)};
+      const TPoint v{-u.Y + random.Within(-2, 2), u.X + random.Within(-2, 2)};
+      const std::array<TPoint, 4> offsets = {{u, v, {-u.X, -u.Y}, {-v.X, -v.Y}}};
+      for (std::size_t k = 0; k < 4; ++k) {
+        corners[k] = TPoint{centre.X + offsets[k].X + random.Within(-1, 1),
+                            centre.Y + offsets[k].Y + random.Within(-1, 1)};
+      }
+    }
+    const std::vector<TPoint> points(corners.begin(), corners.end());
+    const std::string described = Describe({corners[0], corners[1], corners[2], corners[3]});
+    Sheet sheet(12, 10);
+    const std::optional<TRect> changed =
+        raster::FillConvexQuad(sheet.bitmap, corners, ColorToPixel(kPaint));
+    Picture expected(12, 10);
+    if (changed) {
+      ++taken;
+      ReferenceFill(expected, points, 'o');
+      ASSERT_EQ(*changed, PaintedBox(sheet.bitmap)) << described;
+    }
+    ASSERT_EQ(Drawn(sheet.bitmap), expected.text) << described;
+
+    Sheet outlined(12, 10);
+    outlined.canvas.Polygon(points);
+    Picture expected_outlined(12, 10);
+    ReferenceFill(expected_outlined, points, 'o');
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      ReferenceLine(expected_outlined, points[(k + 3) % 4], points[k], '#');
+    }
+    ASSERT_EQ(Drawn(outlined.bitmap), expected_outlined.text) << described;
+    ASSERT_EQ(outlined.canvas.TakeChangedRect(), PaintedBox(outlined.bitmap)) << described;
+  }
+  // Both kinds come in plenty.
+  EXPECT_GT(taken, 4000);
+  EXPECT_LT(taken, 16000);
 }
 
 // Every operation with any coordinates: nothing written outside the bitmap (AddressSanitizer

@@ -1,5 +1,5 @@
-// Speed of the software raster at the sizes the saver draws: cube faces and edges of about 30
-// pixels on a full-HD bitmap.
+// Speed of the software raster at the sizes the saver draws on a full-HD bitmap: cube faces and
+// edges of about 30 pixels (a few cubes) and of 5 (a thousand).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -20,11 +20,11 @@ constexpr std::int32_t kHeight = 1080;
 constexpr std::int32_t kCubeSize = 30;
 constexpr std::size_t kShapes = 1024;  // a power of two, cycled through
 
-// kShapes quadrilaterals: squares of kCubeSize at random places and angles, all on the bitmap.
-std::vector<std::array<TPoint, 4>> CubeFaces() {
+// kShapes quadrilaterals: squares of `size` at random places and angles, all on the bitmap.
+std::vector<std::array<TPoint, 4>> CubeFaces(std::int32_t size = kCubeSize) {
   std::mt19937 engine(7);
-  std::uniform_int_distribution<std::int32_t> x(kCubeSize, kWidth - kCubeSize - 1);
-  std::uniform_int_distribution<std::int32_t> y(kCubeSize, kHeight - kCubeSize - 1);
+  std::uniform_int_distribution<std::int32_t> x(size, kWidth - size - 1);
+  std::uniform_int_distribution<std::int32_t> y(size, kHeight - size - 1);
   std::uniform_real_distribution<double> angle(0.0, std::numbers::pi / 2);
   std::vector<std::array<TPoint, 4>> faces(kShapes);
   for (auto& face : faces) {
@@ -32,7 +32,7 @@ std::vector<std::array<TPoint, 4>> CubeFaces() {
     const double turn = angle(engine);
     for (std::size_t k = 0; k < face.size(); ++k) {
       const double a = turn + std::numbers::pi / 2 * static_cast<double>(k);
-      const double radius = kCubeSize / std::numbers::sqrt2;
+      const double radius = size / std::numbers::sqrt2;
       face[k] = TPoint{centre.X + static_cast<std::int32_t>(std::lround(radius * std::cos(a))),
                        centre.Y + static_cast<std::int32_t>(std::lround(radius * std::sin(a)))};
     }
@@ -59,7 +59,7 @@ void BM_LineTo(benchmark::State& state) {
   TBitmap bitmap(kWidth, kHeight);
   TCanvas& canvas = bitmap.Canvas();
   canvas.Pen.Width = static_cast<std::int32_t>(state.range(0));
-  const auto faces = CubeFaces();
+  const auto faces = CubeFaces(static_cast<std::int32_t>(state.range(1)));
   std::size_t i = 0;
   for (auto _ : state) {
     const auto& face = faces[i++ % kShapes];
@@ -69,13 +69,13 @@ void BM_LineTo(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_LineTo)->Arg(1)->Arg(3)->ArgName("pen");
+BENCHMARK(BM_LineTo)->ArgsProduct({{1, 3}, {kCubeSize, 5}})->ArgNames({"pen", "size"});
 
 void BM_Polygon(benchmark::State& state) {
   TBitmap bitmap(kWidth, kHeight);
   TCanvas& canvas = bitmap.Canvas();
   canvas.Pen.Width = static_cast<std::int32_t>(state.range(0));
-  const auto faces = CubeFaces();
+  const auto faces = CubeFaces(static_cast<std::int32_t>(state.range(1)));
   std::size_t i = 0;
   for (auto _ : state) {
     canvas.Polygon(faces[i++ % kShapes]);
@@ -83,7 +83,7 @@ void BM_Polygon(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Polygon)->Arg(1)->Arg(3)->ArgName("pen");
+BENCHMARK(BM_Polygon)->ArgsProduct({{1, 3}, {kCubeSize, 5}})->ArgNames({"pen", "size"});
 
 }  // namespace
 }  // namespace quarlo

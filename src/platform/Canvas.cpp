@@ -33,8 +33,6 @@ void TCanvas::FillRect(const TRect& rect) {
   m_changed.Unite(clip);
 }
 
-void TCanvas::MoveTo(std::int32_t x, std::int32_t y) { m_pen_pos = TPoint{x, y}; }
-
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& source_rect) {
   TBitmap& to = *m_bitmap;
   const TBitmap& from = *source.m_bitmap;

@@ -106,7 +106,7 @@ class TCanvas {
 
   // Fills with the brush; the right column and the bottom row are left out.
   void FillRect(const TRect& rect);
-  void MoveTo(std::int32_t x, std::int32_t y);
+  void MoveTo(std::int32_t x, std::int32_t y) { m_pen_pos = TPoint{x, y}; }
   // Draws with the pen from the pen position to (x, y), leaving out the end point when the pen is
   // 1 pixel wide; a wider pen draws a line of that width with round ends.
   void LineTo(std::int32_t x, std::int32_t y);

@@ -70,14 +70,6 @@ TColor EdgeColor(const TCube& cube) {
   return TripleToColor(HLSToRGB({cube.Hue, cube.Lum, cube.Sat}));
 }
 
-// DrawEdge without setting the pen's colour.
-void DrawEdgeLine(const TCube& cube, std::int32_t first, std::int32_t second, TCanvas& canvas) {
-  const TVertex& a = cube.Vertices[static_cast<std::size_t>(first)];
-  const TVertex& b = cube.Vertices[static_cast<std::size_t>(second)];
-  canvas.MoveTo(ToPixel(a.x), ToPixel(a.y));
-  canvas.LineTo(ToPixel(b.x), ToPixel(b.y));
-}
-
 }  // namespace
 
 void RotateCubes(std::span<TCube> cubes, const TVertex& origin) {
@@ -109,7 +101,10 @@ void DrawFace(const TCube& cube, std::uint8_t c0, std::uint8_t c1, std::uint8_t 
 
 void DrawEdge(const TCube& cube, std::int32_t first, std::int32_t second, TCanvas& canvas) {
   canvas.Pen.Color = EdgeColor(cube);
-  DrawEdgeLine(cube, first, second, canvas);
+  const TVertex& a = cube.Vertices[static_cast<std::size_t>(first)];
+  const TVertex& b = cube.Vertices[static_cast<std::size_t>(second)];
+  canvas.MoveTo(ToPixel(a.x), ToPixel(a.y));
+  canvas.LineTo(ToPixel(b.x), ToPixel(b.y));
 }
 
 void DrawCubes(std::span<const TCube> cubes, const RenderSettings& settings, TCanvas& canvas) {
@@ -119,10 +114,17 @@ void DrawCubes(std::span<const TCube> cubes, const RenderSettings& settings, TCa
         DrawFace(cube, face[0], face[1], face[2], face[3], settings.LightSource, canvas);
       }
     } else {
-      // The twelve edges share one colour; converting it once per cube, not per edge, was a fifth
-      // of a wire-frame frame.
+      // The twelve edges share one colour and eight corners; converting them once per cube, not
+      // per edge, was a third of a wire-frame frame.
       canvas.Pen.Color = EdgeColor(cube);
-      for (const auto& edge : kEdges) DrawEdgeLine(cube, edge[0], edge[1], canvas);
+      std::array<TPoint, kCornerCount> corners;
+      for (std::size_t i = 0; i < corners.size(); ++i) {
+        corners[i] = {ToPixel(cube.Vertices[i].x), ToPixel(cube.Vertices[i].y)};
+      }
+      for (const auto& edge : kEdges) {
+        canvas.MoveTo(corners[edge[0]].X, corners[edge[0]].Y);
+        canvas.LineTo(corners[edge[1]].X, corners[edge[1]].Y);
+      }
     }
   }
 }

@@ -47,6 +47,8 @@ constexpr FormRect kRadioButton2 = {24, 48, 73, 17};
 constexpr int kFontHeight = -11;
 const wchar_t* const kFontFace = L"MS Shell Dlg";
 constexpr int kGlyphSize = 16;
+// The number field's arrows take this much of its width, on the right.
+constexpr int kArrowsWidth = 16;
 // Between a radio button's circle and its text, and kept free inside a group box when a radio
 // button grows to fit its text.
 constexpr int kCheckGap = 4;
@@ -84,7 +86,7 @@ struct ControlSpec {
   const char* text;
   DWORD style;
   DWORD ex_style;
-  FormRect rect;  // in the dialog's client area at 96 dpi; the up-down sits inside the edit's
+  FormRect rect;  // in the dialog's client area at 96 dpi; the edit and its arrows share one
 };
 
 // Created in this order, which is the tab order: the number field (with its arrows), OK, Cancel,
@@ -94,8 +96,7 @@ const std::array<ControlSpec, kControlCount> kControls = {{
     {kGroupBox1Id, WC_BUTTONW, kNumberCaption, BS_GROUPBOX | WS_GROUP, 0, kGroupBox1},
     {kSpinEdit1Id, WC_EDITW, "", ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE,
      InGroup(kGroupBox1, kSpinEdit1)},
-    {kUpDownId, UPDOWN_CLASSW, "",
-     UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0,
+    {kUpDownId, UPDOWN_CLASSW, "", UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0,
      InGroup(kGroupBox1, kSpinEdit1)},
     {IDOK, WC_BUTTONW, kOkCaption, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, kBitBtn1},
     {IDCANCEL, WC_BUTTONW, kCancelCaption, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, kBitBtn2},
@@ -340,6 +341,8 @@ void SetupDialog::CreateControls() {
                               "a control of the setup dialog");
     }
   }
+  SendMessageW(Control(kUpDownIndex), UDM_SETBUDDY,
+               reinterpret_cast<WPARAM>(Control(kSpinEdit1Index)), 0);
   SendMessageW(Control(kUpDownIndex), UDM_SETRANGE32, kMinCubes, kMaxCubes);
   SetWindowSubclass(Control(kSpinEdit1Index), &SpinEditKeys, 0, 0);
   SetSpinEdit1Value(kDefaultCubes);
@@ -358,16 +361,17 @@ void SetupDialog::LayOut(UINT dpi) {
                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                            kFontFace));
   for (std::size_t i = 0; i < kControls.size(); ++i) {
-    const RECT rect = Scaled(kControls[i].rect, dpi);
+    RECT rect = Scaled(kControls[i].rect, dpi);
+    // The field and its arrows side by side fill the field's rectangle exactly.
+    const int arrows_left = rect.right - MulDiv(kArrowsWidth, static_cast<int>(dpi), kDesignDpi);
+    if (i == kSpinEdit1Index) rect.right = arrows_left;
+    if (i == kUpDownIndex) rect.left = arrows_left;
     SetWindowPos(m_controls[i], nullptr, rect.left, rect.top, rect.right - rect.left,
                  rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(m_controls[i], WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), TRUE);
   }
   FitRadioButton(kRadioButton1Index, kGroupBox2, dpi);
   FitRadioButton(kRadioButton2Index, kGroupBox2, dpi);
-  // The arrows take their width from the field again, at the new size.
-  SendMessageW(Control(kUpDownIndex), UDM_SETBUDDY,
-               reinterpret_cast<WPARAM>(Control(kSpinEdit1Index)), 0);
 
   const auto glyph_size = MulDiv(kGlyphSize, static_cast<int>(dpi), kDesignDpi);
   m_ok_glyph = MakeButtonGlyph(GlyphKind::kOk, glyph_size);

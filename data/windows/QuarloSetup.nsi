@@ -53,10 +53,10 @@ Var SaverFile
 
 !macro ChooseSaverFile
   !if ${TARGET} == amd64-unicode
-    ; A 64-bit program belongs in the real System32, which a 64-bit installer sees unredirected.
+    ; A 64-bit program belongs in the real System32, which a 64-bit installer sees as its own
+    ; system folder, with no redirection to undo.
     SetRegView 64
-    ${DisableX64FSRedirection}
-    StrCpy $SaverFile "$WINDIR\System32\Quarlo.scr"
+    StrCpy $SaverFile "$SYSDIR\Quarlo.scr"
   !else
     ${If} ${RunningX64}
       ; A 32-bit program on 64-bit Windows belongs in SysWOW64, where 32-bit programs find it.

@@ -99,6 +99,48 @@ std::string ControlText(HWND control) {
   return ::testing::AssertionSuccess();
 }
 
+// Wine's screen DPI for the programs started while it lives, the previous setting back afterwards.
+class ScreenDpi {
+ public:
+  explicit ScreenDpi(DWORD dpi) {
+    DWORD size = sizeof(m_previous);
+    m_had_value = RegGetValueA(HKEY_CURRENT_USER, kDesktopKey, kDpiValue, RRF_RT_REG_DWORD, nullptr,
+                               &m_previous, &size) == ERROR_SUCCESS;
+    Set(&dpi);
+  }
+  ~ScreenDpi() { Set(m_had_value ? &m_previous : nullptr); }
+  ScreenDpi(const ScreenDpi&) = delete;
+  ScreenDpi& operator=(const ScreenDpi&) = delete;
+
+ private:
+  static constexpr const char* kDesktopKey = "Control Panel\\Desktop";
+  static constexpr const char* kDpiValue = "LogPixels";
+
+  static void Set(const DWORD* dpi) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+      return;
+    }
+    if (dpi != nullptr) {
+      RegSetValueExA(key, kDpiValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(dpi),
+                     sizeof(*dpi));
+    } else {
+      RegDeleteValueA(key, kDpiValue);
+    }
+    RegCloseKey(key);
+  }
+
+  DWORD m_previous = 0;
+  bool m_had_value = false;
+};
+
+// A designed rectangle at another DPI: its edges scaled and rounded.
+RECT ScaledRect(const RECT& rect, int dpi) {
+  return {MulDiv(rect.left, dpi, 96), MulDiv(rect.top, dpi, 96), MulDiv(rect.right, dpi, 96),
+          MulDiv(rect.bottom, dpi, 96)};
+}
+
 class SetupDialogWineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -196,6 +238,30 @@ TEST_F(SetupDialogWineTest, LaidOutAsDesignedAt96Dpi) {
     EXPECT_EQ(image.At(group.right, mid_y), face);
     EXPECT_NE(image.At((group.left + group.right) / 2, group.bottom - 1), face);
   }
+
+  ASSERT_NO_FATAL_FAILURE(Keys({"Escape"}));
+  ExpectClosedWithZero();
+}
+
+TEST_F(SetupDialogWineTest, ScaledWithTheScreensDpi) {
+  constexpr int kDpi = 144;
+  const ScreenDpi dpi(kDpi);
+  ASSERT_NO_FATAL_FAILURE(Open());
+
+  RECT client{};
+  GetClientRect(m_dialog, &client);
+  EXPECT_EQ(client.right, MulDiv(kClientWidth, kDpi, 96));
+  EXPECT_EQ(client.bottom, MulDiv(kClientHeight, kDpi, 96));
+  for (const Expected& control : kLayout) {
+    EXPECT_TRUE(SameRect(control.name, ChildRect(m_dialog, GetDlgItem(m_dialog, control.id)),
+                         ScaledRect(control.rect, kDpi)));
+  }
+  RECT spin_edit{};
+  const RECT edit_rect = ChildRect(m_dialog, FindWindowExA(m_dialog, nullptr, "Edit", nullptr));
+  const RECT arrows_rect =
+      ChildRect(m_dialog, FindWindowExA(m_dialog, nullptr, "msctls_updown32", nullptr));
+  UnionRect(&spin_edit, &edit_rect, &arrows_rect);
+  EXPECT_TRUE(SameRect("SpinEdit1", spin_edit, ScaledRect(kSpinEdit1, kDpi)));
 
   ASSERT_NO_FATAL_FAILURE(Keys({"Escape"}));
   ExpectClosedWithZero();

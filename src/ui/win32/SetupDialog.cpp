@@ -11,6 +11,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "platform/StrToInt.h"
 #include "ui/SetupForm.h"
 #include "ui/win32/ButtonGlyphs.h"
 
@@ -452,6 +453,16 @@ void SetupDialog::SetRadioButton2Checked(bool checked) {
 void SetupDialog::Close() { EndDialog(m_window, IDOK); }
 
 }  // namespace
+
+HWND SetupDialogOwner(std::string_view mode_param) {
+  const std::size_t colon = mode_param.find(':');
+  if (colon == std::string_view::npos) return nullptr;
+  const auto handle = TryStrToInt(mode_param.substr(colon + 1));
+  if (!handle) return nullptr;
+  // Window handles are 32-bit values that 64-bit Windows sign-extends.
+  const auto window = reinterpret_cast<HWND>(static_cast<INT_PTR>(*handle));
+  return IsWindow(window) ? window : nullptr;
+}
 
 void RunSetupDialog(Scene& scene, HWND owner) {
   INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};

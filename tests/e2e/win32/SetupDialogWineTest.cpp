@@ -2,6 +2,7 @@
 // with xwd and typed at with xdotool.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -149,9 +150,11 @@ class SetupDialogWineTest : public ::testing::Test {
   }
   void TearDown() override { SetUp(); }
 
-  // Quarlo.scr /c, once its dialog is up and has the keyboard.
-  void Open() {
-    m_process = std::make_unique<ChildProcess>(CommandLine({WindowsPath(Env("QUARLO_SCR")), "/c"}));
+  // Quarlo.scr /c (or other arguments), once its dialog is up and has the keyboard.
+  void Open(const std::vector<std::string>& args = {"/c"}) {
+    std::vector<std::string> command = {WindowsPath(Env("QUARLO_SCR"))};
+    command.insert(command.end(), args.begin(), args.end());
+    m_process = std::make_unique<ChildProcess>(CommandLine(command));
     ASSERT_TRUE(m_process->Started());
     m_dialog = WaitForWindow(kDialogClass, kCaption);
     ASSERT_NE(m_dialog, nullptr) << "no dialog captioned " << kCaption;
@@ -265,6 +268,37 @@ TEST_F(SetupDialogWineTest, ScaledWithTheScreensDpi) {
 
   ASSERT_NO_FATAL_FAILURE(Keys({"Escape"}));
   ExpectClosedWithZero();
+}
+
+TEST_F(SetupDialogWineTest, OwnedByTheWindowThatTheSettingsPass) {
+  WNDCLASSA window_class{};
+  window_class.lpfnWndProc = DefWindowProcA;
+  window_class.hInstance = GetModuleHandleA(nullptr);
+  window_class.lpszClassName = "QuarloSettingsStandIn";
+  RegisterClassA(&window_class);
+  const HWND settings =
+      CreateWindowExA(0, window_class.lpszClassName, "Settings stand-in", WS_OVERLAPPEDWINDOW, 0, 0,
+                      200, 100, nullptr, nullptr, window_class.hInstance, nullptr);
+  ASSERT_NE(settings, nullptr);
+  char hexadecimal[16];
+  std::snprintf(hexadecimal, sizeof(hexadecimal), "%lX", HandleToULong(settings));
+  const struct {
+    std::vector<std::string> args;
+    HWND owner;
+  } kRows[] = {
+      {{"/c:" + std::to_string(HandleToULong(settings))}, settings},
+      {{std::string("-C:$") + hexadecimal}, settings},
+      {{"/c:1234"}, nullptr},
+      {{}, nullptr},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.args.empty() ? "no argument" : row.args[0]);
+    ASSERT_NO_FATAL_FAILURE(Open(row.args));
+    EXPECT_EQ(GetWindow(m_dialog, GW_OWNER), row.owner);
+    ASSERT_NO_FATAL_FAILURE(Keys({"Escape"}));
+    ExpectClosedWithZero();
+  }
+  DestroyWindow(settings);
 }
 
 TEST_F(SetupDialogWineTest, OkStoresWhatTheKeysChose) {

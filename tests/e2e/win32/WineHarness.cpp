@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace quarlo::wine {
 namespace {
@@ -129,9 +128,9 @@ ChildProcess::~ChildProcess() {
 
 std::optional<DWORD> ChildProcess::Wait(std::chrono::milliseconds timeout) {
   if (m_process == nullptr) return std::nullopt;
-  if (WaitForSingleObject(m_process, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) {
-    return std::nullopt;
-  }
+  const bool ended =
+      WaitUntil([this] { return WaitForSingleObject(m_process, 0) == WAIT_OBJECT_0; }, timeout);
+  if (!ended) return std::nullopt;
   DWORD code = 0;
   GetExitCodeProcess(m_process, &code);
   return code;
@@ -172,7 +171,11 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
+    // Windows of the test's own answer what the program sends them (a dialog that it owns
+    // disables them) while the test waits.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
   }
   return true;
 }

@@ -57,7 +57,8 @@ UnixResult RunUnix(const std::vector<std::string>& args);
 // A visible top-level window with this class and caption, once it appears; nullptr on timeout.
 [[nodiscard]] HWND WaitForWindow(const char* window_class, const char* caption,
                                  std::chrono::milliseconds timeout = 20s);
-// Polls every 20 ms until the condition holds or the timeout runs out.
+// Polls every 20 ms, handling the test's own windows' messages meanwhile, until the condition
+// holds or the timeout runs out.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s);
 
 // The X window that shows a Windows window's client area, found by its caption (Wine names it

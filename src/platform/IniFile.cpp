@@ -12,6 +12,12 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t\v\f\r";
 constexpr std::string_view kLineEnd = "\r\n";
+// An editor's UTF-8 mark at the start: Windows reads past it and keeps it.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+}
 
 std::string_view Trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(kBlanks);
@@ -63,17 +69,19 @@ struct ParsedLine {
   std::string_view value;
 };
 
-// Blank lines, ";" comments and lines without "=" are kOther: never keys, kept as they are.
+// Blank lines and ";" comments are kOther: never keys, kept as they are. A name without "=" is a
+// key with an empty value, as Windows reads it.
 ParsedLine ParseLine(std::string_view raw) {
   const std::string_view line = Trim(raw);
   if (line.empty() || line.front() == ';') return {};
+  const std::size_t equals = line.find('=');
   if (line.front() == '[') {
     if (const std::size_t close = line.rfind(']'); close != std::string_view::npos) {
       return {LineKind::kSection, Trim(line.substr(1, close - 1)), {}};
     }
+    if (equals == std::string_view::npos) return {};  // half a section header
   }
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return {};
+  if (equals == std::string_view::npos) return {LineKind::kKey, line, {}};
   return {LineKind::kKey, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
 }
 
@@ -171,7 +179,8 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view iden
   if (m_file_system->ReadFile(m_path, text) != IniFileSystem::ReadResult::kRead) {
     return std::string(default_value);
   }
-  const KeyPosition position = Locate(text, SplitLines(text), Trim(section), Trim(ident));
+  const std::string_view body = WithoutByteOrderMark(text);
+  const KeyPosition position = Locate(body, SplitLines(body), Trim(section), Trim(ident));
   if (!position.key_line) return std::string(default_value);
   return std::string(Unquote(position.key.value));
 }
@@ -193,10 +202,10 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
   if (m_file_system->ReadFile(m_path, text) == IniFileSystem::ReadResult::kFailed) {
     ThrowUnableToWrite();
   }
-  if (!m_file_system->ReplaceFile(m_path,
-                                  WithValue(text, Trim(section), Trim(ident), Trim(value)))) {
-    ThrowUnableToWrite();
-  }
+  const std::string_view body = WithoutByteOrderMark(text);
+  std::string bytes(text.substr(0, text.size() - body.size()));
+  bytes += WithValue(body, Trim(section), Trim(ident), Trim(value));
+  if (!m_file_system->ReplaceFile(m_path, bytes)) ThrowUnableToWrite();
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view ident, std::int32_t value) {

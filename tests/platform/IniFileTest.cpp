@@ -158,7 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"NoFile", std::nullopt, kDefault}, LookupCase{"EmptyFile", "", kDefault},
         LookupCase{"OtherSection", "[Screen Saver.Other]\r\nNumCubes1=12\r\n", kDefault},
         LookupCase{"BeforeAnySection", "NumCubes1=12\r\n[Screen Saver.Quarlo]\r\n", kDefault},
-        LookupCase{"MissingKey", "[Screen Saver.Quarlo]\r\nRendered1=0\r\n", kDefault}),
+        LookupCase{"MissingKey", "[Screen Saver.Quarlo]\r\nRendered1=0\r\n", kDefault},
+        LookupCase{"AfterAByteOrderMark", "\xEF\xBB\xBF[Screen Saver.Quarlo]\r\nNumCubes1=12\r\n",
+                   12},
+        LookupCase{"MarkOnlyAtTheStart",
+                   "[A]\r\n\xEF\xBB\xBF[Screen Saver.Quarlo]\r\nNumCubes1=12\r\n", kDefault},
+        LookupCase{"BareKeyIsEmpty", "[Screen Saver.Quarlo]\r\n NumCubes1 \r\nNumCubes1=12\r\n",
+                   kDefault},
+        LookupCase{"HalfAHeaderIsNoKey", "[Screen Saver.Quarlo]\r\n[NumCubes1\r\nNumCubes1=12\r\n",
+                   12}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // --- Writing ------------------------------------------------------------------------------------
@@ -207,8 +215,19 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"KeyAfterBareHeader", "[S]", {{"S", "K", "5"}}, "[S]\r\nK=5\r\n"},
         LayoutCase{"HeaderEndingInCarriageReturn", "[S]\r", {{"S", "K", "5"}}, "[S]\r\nK=5\r\n"},
         LayoutCase{"OtherLineEndsKept", "[S]\nA=1\nB=2\n", {{"S", "A", "3"}}, "[S]\nA=3\r\nB=2\n"},
-        LayoutCase{
-            "NamesAndValueTrimmed", std::nullopt, {{" S ", " K ", " 5 "}}, "[S]\r\nK=5\r\n"}),
+        LayoutCase{"NamesAndValueTrimmed", std::nullopt, {{" S ", " K ", " 5 "}}, "[S]\r\nK=5\r\n"},
+        LayoutCase{"ByteOrderMarkKept",
+                   "\xEF\xBB\xBF[S]\r\nK=1\r\n",
+                   {{"S", "K", "2"}, {"S", "L", "3"}},
+                   "\xEF\xBB\xBF[S]\r\nK=2\r\nL=3\r\n"},
+        LayoutCase{"ByteOrderMarkAloneKept",
+                   "\xEF\xBB\xBF",
+                   {{"S", "K", "2"}},
+                   "\xEF\xBB\xBF[S]\r\nK=2\r\n"},
+        LayoutCase{"BareKeyLineReplaced",
+                   "[S]\r\n  K  \r\nX=1\r\n",
+                   {{"S", "K", "5"}, {"S", "Y", "2"}},
+                   "[S]\r\nK=5\r\nX=1\r\nY=2\r\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(IniFileTest, WritesIntegersInDecimalAndBooleansAsDigits) {
@@ -235,6 +254,35 @@ TEST_F(IniFileTest, KeepsTheModeOfTheOldFileAndGivesANewOneOwnerOnly) {
   file.WriteInteger("S", "K", 2);
   EXPECT_EQ(fs::status(m_file).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(IniFileTest, WritesThroughASymbolicLinkWhichStays) {
+  const struct {
+    const char* name;
+    bool relative;
+    bool target_exists;
+  } kRows[] = {
+      {"absolute link", false, true},
+      {"relative link", true, true},
+      {"link to a file not made yet", true, false},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const fs::path dotfiles = m_dir / "dotfiles";
+    fs::create_directories(dotfiles);
+    const fs::path target = dotfiles / "QuarloSS.INI";
+    fs::remove(target);
+    fs::remove(m_file);
+    if (row.target_exists) std::ofstream(target, std::ios::binary) << "[S]\r\nK=1\r\n";
+    fs::create_symlink(row.relative ? fs::path("dotfiles") / "QuarloSS.INI" : target, m_file);
+
+    TIniFile(m_file).WriteInteger("S", "K", 2);
+    EXPECT_TRUE(fs::is_symlink(m_file));
+    EXPECT_EQ(Get(), "[S]\r\nK=2\r\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"QuarloSS.INI", "dotfiles"}));
+    EXPECT_EQ(fs::directory_iterator(dotfiles)->path().filename(), "QuarloSS.INI");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator()), 1);
+  }
 }
 
 // --- Failed writes ------------------------------------------------------------------------------

@@ -45,6 +45,20 @@ mode_t ModeToKeep(const std::filesystem::path& path) {
   return kNewFileMode;
 }
 
+// Where a write lands: the file a symbolic link leads to, so that a settings file linked from
+// elsewhere (a dotfiles folder) stays a link. Relative links count from their own folder.
+std::filesystem::path ThroughLinks(std::filesystem::path path) {
+  constexpr int kMaxLinks = 40;  // as the kernel's own limit on a chain
+  for (int i = 0; i < kMaxLinks; ++i) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return path;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path;
+}
+
 // Makes the rename durable. The new file is already in place, so a failure here is not reported.
 void SyncDirectory(PosixFileSystem& file_system, const std::filesystem::path& path) {
   const std::filesystem::path directory = path.parent_path();
@@ -74,8 +88,10 @@ IniFileSystem::ReadResult PosixFileSystem::ReadFile(const std::filesystem::path&
   return read ? ReadResult::kRead : ReadResult::kFailed;
 }
 
-bool PosixFileSystem::ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
+bool PosixFileSystem::ReplaceFile(const std::filesystem::path& link_or_file,
+                                  std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
+  const std::filesystem::path path = ThroughLinks(link_or_file);
   const mode_t mode = ModeToKeep(path);
   std::string temp;
   int fd = -1;

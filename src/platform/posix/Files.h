@@ -1,6 +1,6 @@
 // Whole files on POSIX: read without blocking on anything but a regular file, replaced atomically
-// (temporary file beside it, fsync, rename). Each system call goes through a virtual member so that
-// tests can make any of them fail.
+// (temporary file beside it, fsync, rename; through symbolic links, which stay). Each system call
+// goes through a virtual member so that tests can make any of them fail.
 #pragma once
 
 #include <sys/types.h>

@@ -3,6 +3,7 @@
 // itself is built with AddressSanitizer.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -226,12 +227,19 @@ TEST(Monitors, SwitchingMonitorsOffAndOnLeavesNoneUncoveredAndTheRunLocked) {
   EXPECT_TRUE(run.Quarlo().Running());
   EXPECT_TRUE(run.WaitCovered());
 
+#if defined(__SANITIZE_ADDRESS__)
+  // pam_wrapper loads PAM with RTLD_DEEPBIND, which the sanitizer refuses: the run is ended from
+  // outside, and only a crash would end it otherwise.
+  run.Quarlo().Kill(SIGTERM);
+  EXPECT_EQ(run.Quarlo().Wait(30s), -SIGTERM) << run.Quarlo().Stderr();
+#else
   ASSERT_TRUE(run.Keys({"b"}));
   ASSERT_TRUE(
       WaitUntil([&] { return run.Dialog() != 0 && InputFocus(run.Display()) == run.Dialog(); }));
   ASSERT_TRUE(run.Server().XDoTool({"type", "--delay", "30", kRightPassword}));
   ASSERT_TRUE(run.Keys({"Return"}));
   EXPECT_EQ(run.Quarlo().Wait(30s), 0) << run.Quarlo().Stderr();
+#endif
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Canvas.h"
+#include "platform/x11/FramePresenter.h"
 
 struct xcb_connection_t;
 
@@ -59,7 +60,7 @@ class ForeignWindow {
   bool m_exposed = false;
 };
 
-enum class CanvasStatus { Ready, Unsupported, Gone };
+using CanvasStatus = PresenterStatus;
 
 // A graphics context on a foreign window, and the copy of bitmap rectangles into it.
 class WindowCanvas {
@@ -69,22 +70,16 @@ class WindowCanvas {
   WindowCanvas(const WindowCanvas&) = delete;
   WindowCanvas& operator=(const WindowCanvas&) = delete;
 
-  [[nodiscard]] CanvasStatus Status() const { return m_status; }
+  [[nodiscard]] CanvasStatus Status() const;
   // Why the window's pixels do not suit us, when Status() is Unsupported.
-  [[nodiscard]] const std::string& Unsupported() const { return m_unsupported; }
+  [[nodiscard]] const std::string& Unsupported() const;
 
   // Puts source_rect of source at dest (same size) into the window; false once the window is gone.
   bool CopyRect(const TRect& dest, const TBitmap& source, const TRect& source_rect);
 
  private:
   ForeignWindow& m_window;
-  CanvasStatus m_status = CanvasStatus::Gone;
-  std::string m_unsupported;
-  std::uint32_t m_gc = 0;
-  std::uint8_t m_depth = 0;
-  bool m_msb_first = false;
-  std::size_t m_max_request_bytes = 0;
-  std::vector<std::uint8_t> m_buffer;
+  std::unique_ptr<FramePresenter> m_presenter;
 };
 
 }  // namespace quarlo

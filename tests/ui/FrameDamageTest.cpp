@@ -44,9 +44,12 @@ TEST_P(FrameDamageTest, SquaresBeforeAndAfterHoldEveryChangedPixel) {
   for (int frame = 0; frame < 400; ++frame) {
     const std::vector<Pixel> before(bitmap.Pixels().begin(), bitmap.Pixels().end());
     std::vector<TRect> damage = CubeSquares(scene);
+    const std::vector<TRect> squares_before = EachCubeSquare(scene);
     ProcessNextFrame(scene);
     const std::vector<TRect> after = CubeSquares(scene);
     damage.insert(damage.end(), after.begin(), after.end());
+    const std::vector<TRect> per_cube = CubeStepRects(squares_before, scene);
+    ASSERT_LE(per_cube.size(), static_cast<std::size_t>(c.cubes));
     for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
       for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
         if (before[static_cast<std::size_t>(y) * size + static_cast<std::size_t>(x)] ==
@@ -55,6 +58,7 @@ TEST_P(FrameDamageTest, SquaresBeforeAndAfterHoldEveryChangedPixel) {
         }
         ++changed_pixels;
         ASSERT_TRUE(Inside(damage, x, y)) << "frame " << frame << " pixel " << x << "," << y;
+        ASSERT_TRUE(Inside(per_cube, x, y)) << "frame " << frame << " pixel " << x << "," << y;
       }
     }
   }
@@ -69,6 +73,32 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameDamageTest,
                                                       1080},
                                            DamageCase{"FortyCubesSmall", 40, true, 320, 240}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A few cubes push a rectangle each; many cubes, or a change beyond the squares, the changed
+// rectangle alone.
+TEST(StepDamage, OneRectanglePerCubeWhileFewElseTheChangedRectangle) {
+  for (const std::int32_t cubes : {1, 6, 12, 13, 1000}) {
+    Scene scene;
+    scene.NumCubes = cubes;
+    SetFixedSeed(3);
+    ComputeScene(scene, 1024, 768);
+    SetFixedSeed(std::nullopt);
+    InitializeJuggle(scene);
+    for (int frame = 0; frame < 50; ++frame) ProcessNextFrame(scene);
+    (void)scene.FrameBitmap.Canvas().TakeChangedRect();
+    const bool few = static_cast<std::size_t>(cubes) <= kMaxCubeRects;
+    const std::vector<TRect> before = few ? EachCubeSquare(scene) : std::vector<TRect>{};
+    ProcessNextFrame(scene);
+    const TRect changed = scene.FrameBitmap.Canvas().TakeChangedRect();
+    const std::vector<TRect> damage = StepDamage(before, scene, changed);
+    EXPECT_EQ(damage, few ? CubeStepRects(before, scene) : std::vector<TRect>{changed}) << cubes;
+    if (few) {
+      const TRect beyond{0, 0, scene.FrameBitmap.Width(), scene.FrameBitmap.Height()};
+      EXPECT_EQ(StepDamage(before, scene, beyond), std::vector<TRect>{beyond}) << cubes;
+    }
+    EXPECT_TRUE(StepDamage(before, scene, TRect{}).empty()) << cubes;
+  }
+}
 
 }  // namespace
 }  // namespace quarlo

@@ -141,6 +141,10 @@ void FramePresenter::Put(const TBitmap& source, const TRect& source_rect, std::i
   m_segment_used += (bytes + 63) & ~std::size_t{63};
 }
 
+void FramePresenter::Flush() {
+  if (m_connection != nullptr) xcb_flush(m_connection);
+}
+
 bool FramePresenter::MakeRoom(std::size_t bytes) {
   if (!m_shm_possible || bytes > std::size_t{0xFFFFFFFF}) return false;
   if (m_segment_id != 0 && m_segment_used + bytes <= m_segment_bytes) return true;

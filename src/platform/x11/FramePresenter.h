@@ -40,6 +40,8 @@ class FramePresenter {
   // Puts source_rect of source (clipped to the bitmap) into the window with its top-left corner
   // at (x, y). Queues the requests without flushing; errors arrive among the connection's events.
   void Put(const TBitmap& source, const TRect& source_rect, std::int32_t x, std::int32_t y);
+  // Sends what is queued.
+  void Flush();
 
  private:
   // Room for bytes more in the segment, waiting for the server to finish reading what it holds

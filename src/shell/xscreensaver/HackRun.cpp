@@ -9,12 +9,14 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "juggle/Juggle.h"
 #include "juggle/SceneScale.h"
 #include "platform/x11/Display.h"
 #include "platform/x11/ForeignWindow.h"
 #include "shell/xscreensaver/HackDisplay.h"
+#include "ui/FrameDamage.h"
 #include "ui/Settings.h"
 
 namespace quarlo {
@@ -76,12 +78,18 @@ class HackPicture {
     return ok && CopyFrame(frame);
   }
 
-  // One frame step; only what it changed goes to the window.
+  // One frame step; only what it changed goes to the window, a rectangle per cube while they
+  // are few.
   bool Step() {
     if (!m_has_cubes) return true;
+    const std::vector<TRect> before =
+        m_scene.Cubes.size() <= kMaxCubeRects ? EachCubeSquare(m_scene) : std::vector<TRect>{};
     ProcessNextFrame(m_scene);
-    const TRect changed = m_scene.FrameBitmap.Canvas().TakeChangedRect();
-    return changed.IsEmpty() || CopyFrame(changed);
+    for (const TRect& rect :
+         StepDamage(before, m_scene, m_scene.FrameBitmap.Canvas().TakeChangedRect())) {
+      if (!CopyFrame(rect)) return false;
+    }
+    return true;
   }
 
  private:

@@ -18,12 +18,7 @@
 #include "ui/FrameDamage.h"
 
 namespace quarlo {
-namespace {
-
-// Up to this many erase squares (before and after a step) are repainted one by one.
-constexpr std::size_t kMaxDamageSquares = 24;
-
-}  // namespace
+namespace {}  // namespace
 
 bool ProducesCharacter(const QKeyEvent& event) { return !event.text().isEmpty(); }
 
@@ -65,6 +60,13 @@ void SaverFormWidget::StartRun() {
   // Bypassing the window manager, the window takes the keyboard focus itself.
   activateWindow();
   setFocus();
+  // Each frame's rectangles go to the server on Qt's own connection, in order with its painting,
+  // without the expose, paint and backing-store flush that an update costs per frame.
+  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    m_presenter = std::make_unique<FramePresenter>(x11->connection(),
+                                                   static_cast<std::uint32_t>(winId()), false);
+    if (m_presenter->Status() != PresenterStatus::Ready) m_presenter.reset();
+  }
   m_timer.start();
 }
 
@@ -190,30 +192,28 @@ void SaverFormWidget::Activate() {
 void SaverFormWidget::Tick() {
   // A window the system never activates (no keyboard focus to be had) juggles all the same.
   if (!m_form.Activated()) Activate();
-  // Only the cubes' squares before and after the step: one rectangle around all cubes would be
-  // most of the image. Many cubes cover most of it anyway, and a region of dozens of squares costs
-  // more to build and flush than one rectangle.
-  const bool by_squares = 2 * m_scene.Cubes.size() <= kMaxDamageSquares;
-  std::vector<TRect> damage = by_squares ? CubeSquares(m_scene) : std::vector<TRect>{};
+  // Only each cube's square before and after the step: one rectangle around all cubes would be
+  // most of the image.
+  const std::vector<TRect> before =
+      m_scene.Cubes.size() <= kMaxCubeRects ? EachCubeSquare(m_scene) : std::vector<TRect>{};
   m_form.Timer1Timer();
-  if (by_squares) {
-    const std::vector<TRect> after = CubeSquares(m_scene);
-    damage.insert(damage.end(), after.begin(), after.end());
+  const std::vector<TRect> damage =
+      StepDamage(before, m_scene, m_scene.FrameBitmap.Canvas().TakeChangedRect());
+  if (damage.empty()) return;
+
+  if (m_presenter) {
+    for (const TRect& rect : damage) {
+      m_presenter->Put(m_scene.FrameBitmap, rect, m_scene.ImageLeft + rect.Left, rect.Top);
+    }
+    m_presenter->Flush();
+    return;
   }
-  const TRect changed = m_scene.FrameBitmap.Canvas().TakeChangedRect();
-  if (changed.IsEmpty()) return;
-
-  const auto image_rect = [this](const TRect& r) {
-    return QRect(m_scene.ImageLeft + r.Left, r.Top, r.Width(), r.Height());
-  };
-  QRegion device;
-  for (const TRect& square : damage) device += image_rect(square);
-  // Should the step ever draw outside the squares, the whole changed rectangle is repainted.
-  if (!device.boundingRect().contains(image_rect(changed))) device = image_rect(changed);
-
   const qreal ratio = devicePixelRatio();
   QRegion logical;
-  for (const QRect& rect : device) logical += CoveringLogicalRect(rect, ratio);
+  for (const TRect& rect : damage) {
+    logical += CoveringLogicalRect(
+        QRect(m_scene.ImageLeft + rect.Left, rect.Top, rect.Width(), rect.Height()), ratio);
+  }
   update(logical);
 }
 

@@ -6,8 +6,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "juggle/Scene.h"
+#include "platform/x11/FramePresenter.h"
 #include "ui/SaverForm.h"
 #include "ui/SaverHost.h"
 
@@ -70,7 +72,9 @@ class SaverFormWidget final : public QWidget, private SaverHost {
   TForm1 m_form;
   SaverRunEvents m_events;
   QTimer m_timer;
-  QImage m_image;          // FrameBitmap's own pixels, not a copy
+  QImage m_image;  // FrameBitmap's own pixels, not a copy
+  // Frames go straight into the X window; Qt paints only exposures. Null without X11.
+  std::unique_ptr<FramePresenter> m_presenter;
   bool m_closing = false;  // the close is ours, not another program's request
   bool m_closed = false;
 };

@@ -7,6 +7,13 @@
 
 namespace quarlo {
 
+// What ends the system directory before a component's file name.
+#ifdef _WIN32
+inline constexpr char kPathDelimiter = '\\';
+#else
+inline constexpr char kPathDelimiter = '/';
+#endif
+
 struct LoadedModule;  // opaque: the platform's module handle
 using ModuleHandle = LoadedModule*;
 // Cast to the entry point's real type before calling.

@@ -24,7 +24,7 @@ class LoadedLibrary {
 int ChangePassword(const std::string& handle_param) {
   std::string sys_dir = ComponentSystemDirectory();
   if (sys_dir.empty()) return 0;
-  if (!sys_dir.ends_with('/')) sys_dir += '/';
+  if (!sys_dir.ends_with(kPathDelimiter)) sys_dir += kPathDelimiter;
 
   const ModuleHandle module = LoadModule(sys_dir + kChangeComponent);
   if (module == nullptr) return 0;

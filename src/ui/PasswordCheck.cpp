@@ -49,7 +49,7 @@ class ComponentUnloader {
 // Empty when the component folder is unknown.
 std::string ComponentPath(std::string directory) {
   if (directory.empty()) return directory;
-  if (!directory.ends_with('/')) directory += '/';
+  if (!directory.ends_with(kPathDelimiter)) directory += kPathDelimiter;
   return directory + kPasswordComponent;
 }
 
@@ -66,7 +66,7 @@ bool CheckWithComponent(std::uint64_t window, const TRegistry& registry,
   if (entry == nullptr) return true;
   // The component's own errors are caught here, while its code is still loaded.
   try {
-    return reinterpret_cast<VerifyScreenSavePwdFunction>(entry)(window);
+    return CallVerifyScreenSavePwd(entry, window);
   } catch (...) {
     return true;
   }

@@ -1,0 +1,293 @@
+#include "ui/win32/SaverWindow.h"
+
+#include <windows.h>
+#include <windowsx.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "ui/FrameDamage.h"
+#include "ui/SaverForm.h"
+#include "ui/SaverHost.h"
+
+namespace quarlo {
+namespace {
+
+constexpr UINT kTimer1Interval = 35;  // milliseconds
+constexpr UINT_PTR kTimer1 = 1;
+// Up to this many erase squares (before and after a step) are pushed one by one.
+constexpr std::size_t kMaxDamageSquares = 24;
+// A close request from outside, handled after the message that brought it.
+constexpr UINT kCloseRequest = WM_APP + 1;
+
+RECT PrimaryScreenRect() {
+  return {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+}
+
+void FillBlack(HDC dc, const RECT& rect) {
+  ::FillRect(dc, &rect, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+}
+
+class SaverWindow final : private SaverHost {
+ public:
+  SaverWindow(Scene& scene, TSaverMode saver_mode, PasswordPlatform platform)
+      : m_scene(scene), m_form(scene, saver_mode, *this, std::move(platform)) {}
+  SaverWindow(const SaverWindow&) = delete;
+  SaverWindow& operator=(const SaverWindow&) = delete;
+  ~SaverWindow() override {
+    for (HWND cover : m_covers) ::DestroyWindow(cover);
+    if (m_window != nullptr) ::DestroyWindow(m_window);
+  }
+
+  int Run() {
+    RegisterClasses();
+    m_form.FormCreate();
+    m_last_pointer = CursorPos();
+    const RECT screen = PrimaryScreenRect();
+    m_window = ::CreateWindowExA(WS_EX_TOPMOST, kSaverWindowClass, "Form1", WS_POPUP, screen.left,
+                                 screen.top, screen.right - screen.left, screen.bottom - screen.top,
+                                 nullptr, nullptr, ::GetModuleHandleA(nullptr), this);
+    if (m_window == nullptr) return 0;
+    CoverOtherMonitors();
+    ::SetTimer(m_window, kTimer1, kTimer1Interval, nullptr);
+    ::ShowWindow(m_window, SW_SHOW);
+    ::SetForegroundWindow(m_window);
+    ::SetFocus(m_window);
+    MSG message;
+    while (!m_closed && ::GetMessageA(&message, nullptr, 0, 0) > 0) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageA(&message);
+    }
+    return 0;
+  }
+
+ private:
+  static LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<SaverWindow*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == WM_NCCREATE) {
+      self = static_cast<SaverWindow*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+      ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    if (self == nullptr) return ::DefWindowProcA(window, message, wparam, lparam);
+    switch (message) {
+      case WM_ACTIVATE:
+        if (LOWORD(wparam) != WA_INACTIVE) self->OnActivate();
+        return 0;
+      case WM_TIMER:
+        if (wparam == kTimer1) self->OnTimer();
+        return 0;
+      case WM_PAINT:
+        self->OnPaint(window);
+        return 0;
+      case WM_ERASEBKGND:
+        return 1;  // every pixel is painted in WM_PAINT
+      case WM_MOUSEMOVE:
+        self->OnMouseMove(window, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+        return 0;
+      case WM_CHAR:
+        self->OnChar();
+        return 0;
+      case WM_CLOSE:
+        self->OnCloseRequest();
+        return 0;
+      case kCloseRequest:
+        self->OnKeyLikeRequest();
+        return 0;
+      default:
+        return ::DefWindowProcA(window, message, wparam, lparam);
+    }
+  }
+
+  static void RegisterClasses() {
+    const HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    WNDCLASSEXA saver{};
+    saver.cbSize = sizeof saver;
+    saver.lpfnWndProc = SaverProc;
+    saver.hInstance = instance;
+    saver.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);  // shows only during a password check
+    saver.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
+    saver.lpszClassName = kSaverWindowClass;
+    ::RegisterClassExA(&saver);
+    WNDCLASSEXA cover = saver;
+    cover.lpszClassName = kCoverWindowClass;
+    ::RegisterClassExA(&cover);
+  }
+
+  // Black windows over every monitor but the primary one; input on them counts as on the form.
+  void CoverOtherMonitors() {
+    std::vector<RECT> monitors;
+    ::EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR, HDC, LPRECT rect, LPARAM data) -> BOOL {
+          reinterpret_cast<std::vector<RECT>*>(data)->push_back(*rect);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&monitors));
+    const RECT primary = PrimaryScreenRect();
+    for (const RECT& monitor : monitors) {
+      if (::EqualRect(&monitor, &primary)) continue;
+      HWND cover = ::CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kCoverWindowClass, "",
+                                     WS_POPUP, monitor.left, monitor.top,
+                                     monitor.right - monitor.left, monitor.bottom - monitor.top,
+                                     m_window, nullptr, ::GetModuleHandleA(nullptr), this);
+      if (cover == nullptr) continue;
+      ::ShowWindow(cover, SW_SHOWNOACTIVATE);
+      m_covers.push_back(cover);
+    }
+  }
+
+  void OnActivate() {
+    if (m_closed || m_form.Activated()) return;
+    m_form.FormActivate();
+    // The juggle has cleared and drawn the whole frame.
+    (void)m_scene.FrameBitmap.Canvas().TakeChangedRect();
+    const RECT image = ImageRect();
+    ::InvalidateRect(m_window, &image, FALSE);
+  }
+
+  void OnTimer() {
+    if (m_closed) return;
+    // A window the system never activates juggles all the same.
+    if (!m_form.Activated()) OnActivate();
+    // Only the cubes' squares before and after the step while there are few of them.
+    const bool by_squares = 2 * m_scene.Cubes.size() <= kMaxDamageSquares;
+    std::vector<TRect> damage = by_squares ? CubeSquares(m_scene) : std::vector<TRect>{};
+    m_form.Timer1Timer();
+    if (m_closed) return;
+    const TRect changed = m_scene.FrameBitmap.Canvas().TakeChangedRect();
+    if (changed.IsEmpty()) return;
+    if (by_squares) {
+      const std::vector<TRect> after = CubeSquares(m_scene);
+      damage.insert(damage.end(), after.begin(), after.end());
+      TRect bounds;
+      for (const TRect& square : damage) bounds.Unite(square);
+      // Should the step ever draw outside the squares, the whole changed rectangle goes out.
+      if (bounds.Intersected(changed) != changed) damage = {changed};
+    } else {
+      damage = {changed};
+    }
+    const HDC dc = ::GetDC(m_window);
+    if (dc == nullptr) return;
+    for (const TRect& rect : damage) PushFrame(dc, rect);
+    ::ReleaseDC(m_window, dc);
+  }
+
+  void OnPaint(HWND window) {
+    PAINTSTRUCT paint;
+    const HDC dc = ::BeginPaint(window, &paint);
+    if (window != m_window || !m_form.Activated()) {
+      FillBlack(dc, paint.rcPaint);
+      ::EndPaint(window, &paint);
+      return;
+    }
+    // The margins black, the image from the frame bitmap.
+    const RECT image = ImageRect();
+    const RECT& area = paint.rcPaint;
+    const RECT margins[] = {{area.left, area.top, image.left, area.bottom},
+                            {image.right, area.top, area.right, area.bottom},
+                            {image.left, image.bottom, image.right, area.bottom}};
+    for (const RECT& margin : margins) {
+      RECT part;
+      if (::IntersectRect(&part, &margin, &area)) FillBlack(dc, part);
+    }
+    RECT part;
+    if (::IntersectRect(&part, &image, &area)) {
+      PushFrame(dc, {part.left - image.left, part.top - image.top, part.right - image.left,
+                     part.bottom - image.top});
+    }
+    ::EndPaint(window, &paint);
+  }
+
+  // The frame bitmap's rows are a top-down 32-bit DIB already: one bitmap pixel, one screen pixel.
+  void PushFrame(HDC dc, TRect rect) const {
+    const TBitmap& bitmap = std::as_const(m_scene.FrameBitmap);
+    rect.Intersect({0, 0, bitmap.Width(), bitmap.Height()});
+    if (rect.IsEmpty()) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = bitmap.Width();
+    info.bmiHeader.biHeight = -rect.Height();  // top-down, starting at the rectangle's first row
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    ::SetDIBitsToDevice(dc, m_scene.ImageLeft + rect.Left, rect.Top,
+                        static_cast<DWORD>(rect.Width()), static_cast<DWORD>(rect.Height()),
+                        rect.Left, 0, 0, static_cast<UINT>(rect.Height()),
+                        bitmap.Scanline(rect.Top), &info, DIB_RGB_COLORS);
+  }
+
+  void OnMouseMove(HWND window, int x, int y) {
+    if (m_closed) return;
+    POINT at{x, y};
+    ::ClientToScreen(window, &at);
+    // Windows also sends a move when a window appears under the pointer or the cursor shows or
+    // hides; a move that did not move is none.
+    if (at.x == m_last_pointer.X && at.y == m_last_pointer.Y) return;
+    m_last_pointer = {at.x, at.y};
+    if (window == m_window) {
+      // The window covers the primary screen from its corner: client points are screen points.
+      DeliverMouseMove(m_form, m_scene, {x, y});
+    } else {
+      m_form.FormMouseMove(at.x, at.y);
+    }
+  }
+
+  void OnChar() {
+    if (!m_closed) m_form.FormKeyPress();
+  }
+
+  // Another program (or Alt+F4) asks to close: input like a key, so the password check decides.
+  void OnCloseRequest() {
+    if (!m_closed) ::PostMessageA(m_window, kCloseRequest, 0, 0);
+  }
+  void OnKeyLikeRequest() {
+    if (!m_closed) m_form.FormKeyPress();
+  }
+
+  // SaverHost
+  void Close() override {
+    if (m_closed) return;
+    m_closed = true;
+    ::KillTimer(m_window, kTimer1);
+    m_form.FormClose();
+    for (HWND cover : m_covers) ::DestroyWindow(cover);
+    m_covers.clear();
+    ::DestroyWindow(m_window);
+    m_window = nullptr;
+  }
+  [[nodiscard]] std::uint64_t Handle() const override {
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(m_window));
+  }
+  [[nodiscard]] ScreenSize PrimaryScreenSize() const override {
+    const RECT screen = PrimaryScreenRect();
+    return {screen.right - screen.left, screen.bottom - screen.top};
+  }
+  [[nodiscard]] TPoint CursorPos() const override {
+    POINT at{};
+    ::GetCursorPos(&at);
+    return {at.x, at.y};
+  }
+  int ShowCursor(bool show) override { return ::ShowCursor(show ? TRUE : FALSE); }
+
+  [[nodiscard]] RECT ImageRect() const {
+    return {m_scene.ImageLeft, 0, m_scene.ImageLeft + m_scene.FrameBitmap.Width(),
+            m_scene.FrameBitmap.Height()};
+  }
+
+  Scene& m_scene;
+  TForm1 m_form;
+  HWND m_window = nullptr;
+  std::vector<HWND> m_covers;
+  TPoint m_last_pointer;
+  bool m_closed = false;
+};
+
+}  // namespace
+
+int RunSaverWindow(Scene& scene, TSaverMode saver_mode, PasswordPlatform platform) {
+  SaverWindow window(scene, saver_mode, std::move(platform));
+  return window.Run();
+}
+
+}  // namespace quarlo

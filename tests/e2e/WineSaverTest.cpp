@@ -1,0 +1,276 @@
+// Quarlo.scr under Wine in a private Xvfb, as a Windows user meets it: the full-screen run, its
+// input rules, the single instance, the settings file, the password check and the error box.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "Harness.h"
+#include "WineHarness.h"
+
+namespace quarlo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kPatience = 60s;
+const std::string kSettingsSection = "[Screen Saver.Quarlo Screen Saver]\r\n";
+
+// Columns [first, last] that hold a non-black pixel; {-1, -1} when none does.
+std::pair<std::int32_t, std::int32_t> LitColumns(const Image& image) {
+  std::pair<std::int32_t, std::int32_t> columns = {-1, -1};
+  for (std::int32_t x = 0; x < image.width; ++x) {
+    if (image.Lit(x, 0, x + 1, image.height) == 0) continue;
+    if (columns.first < 0) columns.first = x;
+    columns.second = x;
+  }
+  return columns;
+}
+
+std::size_t DistinctColours(const Image& image) {
+  std::set<std::uint32_t> colours;
+  for (const std::uint32_t pixel : image.pixels) {
+    if (pixel != 0) colours.insert(pixel);
+  }
+  return colours.size();
+}
+
+std::string ReadText(const fs::path& file) {
+  std::ostringstream text;
+  text << std::ifstream(file, std::ios::binary).rdbuf();
+  return text.str();
+}
+
+// One run's world: an X server, the shared prefix with Wine's own processes started afresh for
+// it, and no settings file, registry flag or component left from another test.
+class WineSaverRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_x.Ok());
+    ASSERT_TRUE(fs::exists(Saver())) << Saver() << " is missing: build the windows64 preset first";
+    EndWine();
+    Clean();
+  }
+  void TearDown() override {
+    EndWine();
+    Clean();
+  }
+
+  static fs::path Saver() { return WindowsBinDir() / "Quarlo.scr"; }
+  static fs::path WindowsDir() { return WinePrefix() / "drive_c" / "windows"; }
+  static fs::path SettingsFile() { return WindowsDir() / "QuarloSS.INI"; }
+  static fs::path PasswordComponent() { return WindowsDir() / "system32" / "PASSWORD.CPL"; }
+  [[nodiscard]] fs::path ComponentLog() const { return m_log.Path() / "component.log"; }
+
+  // Wine's background processes belong to the display they started on: end them between tests.
+  static void EndWine() {
+    RunCommand({QUARLO_E2E_WINESERVER_PATH, "-k"}, WineEnv());
+    RunCommand({QUARLO_E2E_WINESERVER_PATH, "-w"}, WineEnv(), 30s);
+  }
+  static void Clean() {
+    std::error_code error;
+    fs::remove(SettingsFile(), error);
+    fs::remove(PasswordComponent(), error);
+  }
+
+  [[nodiscard]] std::map<std::string, std::string> Env() const {
+    // The component is a Windows program: it names the log by Wine's drive for the root.
+    return WineEnv(m_x.Env({{"QUARLO_TEST_COMPONENT_LOG", "Z:" + ComponentLog().string()}}));
+  }
+
+  // Runs a Windows console tool of the prefix (reg) to its end.
+  [[nodiscard]] int Tool(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {QUARLO_E2E_WINE_LOADER_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv, WineEnv(), 60s).code;
+  }
+
+  [[nodiscard]] std::unique_ptr<Process> Start(const std::vector<std::string>& args = {"/s"}) {
+    return std::make_unique<Process>(WineCommand(Saver(), args), Env());
+  }
+
+  [[nodiscard]] std::uint32_t SaverWindow() const {
+    const auto windows = m_x.Windows("Form1");
+    return windows.size() == 1 ? windows.front() : 0;
+  }
+
+  // The saver window is up and juggles.
+  void WaitUntilRunning(Process& process) {
+    ASSERT_TRUE(WaitUntil([&] { return SaverWindow() != 0 || !process.Running(); }, kPatience))
+        << "no saver window";
+    ASSERT_TRUE(process.Running()) << process.Stderr();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const Image image = m_x.Grab();
+          return image.Lit(0, 0, image.width, image.height) > 0;
+        },
+        kPatience))
+        << "nothing drawn";
+  }
+
+  // Waits until the screen has changed `count` times: the saver has gone round its message loop
+  // that often, so the input sent before has been handled.
+  bool WaitForFrames(int count) {
+    Image last = m_x.Grab();
+    for (int i = 0; i < count; ++i) {
+      const bool changed = WaitUntil(
+          [&] {
+            Image now = m_x.Grab();
+            if (now.pixels == last.pixels) return false;
+            last = std::move(now);
+            return true;
+          },
+          kPatience);
+      if (!changed) return false;
+    }
+    return true;
+  }
+
+  void SaveScreenshot(const Image& image, const std::string& name) const {
+    const fs::path folder = BuildDir() / "tests" / "screenshots";
+    fs::create_directories(folder);
+    EXPECT_TRUE(image.SavePng(folder / (name + ".png")));
+  }
+
+  XServer m_x;
+  TempDir m_log;
+};
+
+TEST_F(WineSaverRun, DrawsCubesOnlyInsideTheImageColumns) {
+  const auto process = Start();
+  WaitUntilRunning(*process);
+  ASSERT_TRUE(WaitForFrames(28));  // about a second of juggling
+  const Image image = m_x.Grab();
+  SaveScreenshot(image, "wine-saver-run");
+  const auto [first, last] = LitColumns(image);
+  EXPECT_GE(first, 327);
+  EXPECT_LE(last, 696);
+  EXPECT_GT(image.Lit(327, 0, 697, 768), 1000);
+  EXPECT_LT(image.Lit(327, 0, 697, 768), 6 * 2000);  // one frame, no trails
+  EXPECT_LE(DistinctColours(image), 18U);            // three flat faces a cube at most
+  EXPECT_TRUE(process->Running());
+}
+
+TEST_F(WineSaverRun, MovesAlongOneAxisDoNothingAMoveOfThreeAndThreeEndsIt) {
+  ASSERT_TRUE(m_x.XDoTool({"mousemove", "100", "400"}));  // recorded in the left margin
+  const auto process = Start();
+  WaitUntilRunning(*process);
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+           {300, 400}, {900, 400}, {20, 400}, {100, 400}, {100, 700}, {100, 10}, {100, 400}}) {
+    ASSERT_TRUE(m_x.XDoTool({"mousemove", std::to_string(x), std::to_string(y)}));
+    ASSERT_TRUE(WaitForFrames(1));
+  }
+  ASSERT_TRUE(WaitForFrames(3));
+  ASSERT_TRUE(process->Running());
+  ASSERT_TRUE(m_x.XDoTool({"mousemove", "103", "403"}));
+  EXPECT_EQ(process->Wait(kPatience), 0);
+  EXPECT_EQ(SaverWindow(), 0U);
+}
+
+TEST_F(WineSaverRun, KeysWithoutACharacterDoNothingALetterEndsIt) {
+  const auto process = Start();
+  WaitUntilRunning(*process);
+  ASSERT_TRUE(m_x.XDoTool({"key", "Shift_L", "Control_L", "Left", "F5"}));
+  ASSERT_TRUE(WaitForFrames(3));
+  ASSERT_TRUE(process->Running());
+  ASSERT_TRUE(m_x.XDoTool({"key", "a"}));
+  EXPECT_EQ(process->Wait(kPatience), 0);
+}
+
+TEST_F(WineSaverRun, SecondInstanceEndsAtOnce) {
+  const auto first = Start();
+  WaitUntilRunning(*first);
+  const auto second = Start();
+  EXPECT_EQ(second->Wait(kPatience), 0);
+  EXPECT_TRUE(first->Running());
+  EXPECT_EQ(m_x.Windows("Form1").size(), 1U);
+}
+
+TEST_F(WineSaverRun, TwelveWireFramesFromTheSettingsFile) {
+  std::ofstream(SettingsFile(), std::ios::binary)
+      << kSettingsSection + "NumCubes1=12\r\nRendered1=0\r\n";
+  Process render({(BinDir() / "quarlo-render").string(), "--scene", "--cubes", "12", "--wireframe",
+                  "--screen", "1024x768"});
+  ASSERT_EQ(render.Wait(), 0);
+  const std::string scene = render.Stdout();
+  std::smatch left;
+  std::smatch width;
+  ASSERT_TRUE(std::regex_search(scene, left, std::regex("\"ImageLeft\": (\\d+)")));
+  ASSERT_TRUE(std::regex_search(scene, width, std::regex("\"FrameWidth\": (\\d+)")));
+  const std::int32_t image_left = std::stoi(left[1]);
+  const std::int32_t image_right = image_left + std::stoi(width[1]);
+
+  const auto process = Start();
+  WaitUntilRunning(*process);
+  // Wire-frames have one colour each; shaded solids show several shades per cube.
+  Image image;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        image = m_x.Grab();
+        return DistinctColours(image) > 6;
+      },
+      kPatience))
+      << "fewer than seven cubes in sight";
+  SaveScreenshot(image, "wine-saver-twelve-wire-frames");
+  EXPECT_LE(DistinctColours(image), 12U);
+  const auto [first, last] = LitColumns(image);
+  EXPECT_GE(first, image_left);
+  EXPECT_LT(last, image_right);
+}
+
+TEST_F(WineSaverRun, APasswordInForceEndsTheRunOnlyWhenTheComponentConfirms) {
+  const std::vector<std::string> flag = {"reg",
+                                         "add",
+                                         "HKCU\\Control Panel\\Desktop",
+                                         "/v",
+                                         "ScreenSaveUsePassword",
+                                         "/t",
+                                         "REG_DWORD",
+                                         "/d",
+                                         "1",
+                                         "/f"};
+  ASSERT_EQ(Tool(flag), 0);
+  fs::copy_file(WindowsBinDir().parent_path() / "tests" / "components" / "refuse" / "PASSWORD.CPL",
+                PasswordComponent());
+  const auto process = Start();
+  WaitUntilRunning(*process);
+  ASSERT_TRUE(m_x.XDoTool({"key", "a"}));
+  ASSERT_TRUE(WaitUntil([&] { return ReadText(ComponentLog()).size() > 0; }, kPatience));
+  ASSERT_TRUE(WaitForFrames(5));
+  EXPECT_TRUE(process->Running()) << "a refused password ended the run";
+  EXPECT_EQ(ReadText(ComponentLog()), "VerifyScreenSavePwd owner=window\n");
+
+  // The component is loaded for each check: the next one finds the one that confirms.
+  fs::copy_file(WindowsBinDir().parent_path() / "tests" / "components" / "confirm" / "PASSWORD.CPL",
+                PasswordComponent(), fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(m_x.XDoTool({"key", "b"}));
+  EXPECT_EQ(process->Wait(kPatience), 0);
+  EXPECT_EQ(ReadText(ComponentLog()),
+            "VerifyScreenSavePwd owner=window\nVerifyScreenSavePwd owner=window\n");
+  EXPECT_EQ(
+      Tool({"reg", "delete", "HKCU\\Control Panel\\Desktop", "/v", "ScreenSaveUsePassword", "/f"}),
+      0);
+}
+
+TEST_F(WineSaverRun, AHandleThatIsNoNumberGivesTheErrorBoxAndExitCodeOne) {
+  const auto process = Start({"/p", "12ab"});
+  std::vector<std::uint32_t> boxes;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        boxes = m_x.Windows("Application Error");
+        return !boxes.empty() || !process->Running();
+      },
+      kPatience))
+      << "no error box";
+  ASSERT_EQ(boxes.size(), 1U) << "exit code " << process->Wait(0s).value_or(-1);
+  SaveScreenshot(m_x.Grab(), "wine-application-error");
+  EXPECT_TRUE(process->Running());
+  ASSERT_TRUE(m_x.XDoTool({"windowfocus", "--sync", std::to_string(boxes.front())}));
+  ASSERT_TRUE(m_x.XDoTool({"key", "Return"}));
+  EXPECT_EQ(process->Wait(kPatience), 1);
+}
+
+}  // namespace
+}  // namespace quarlo::e2e

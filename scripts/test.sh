@@ -6,6 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh default asan windows64 windows32
+# The Windows programs as Windows would load them; the 32-bit ones cannot run here.
+for bits in 32 64; do
+  format=pei-x86-64
+  if ((bits == 32)); then format=pei-i386; fi
+  scripts/check_pe.sh "build-win$bits/bin/Quarlo.scr" "$format" gui
+  scripts/check_pe.sh "build-win$bits/bin/quarlo-render.exe" "$format" console
+done
 # Tests start their own X servers; a desktop's display must not leak into them.
 unset DISPLAY WAYLAND_DISPLAY
 ctest --preset default

@@ -25,6 +25,11 @@ RECT PrimaryScreenRect() {
   return {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
 }
 
+BOOL CALLBACK AddMonitor(HMONITOR /*monitor*/, HDC /*dc*/, LPRECT rect, LPARAM monitors) {
+  reinterpret_cast<std::vector<RECT>*>(monitors)->push_back(*rect);
+  return TRUE;
+}
+
 void FillBlack(HDC dc, const RECT& rect) {
   ::FillRect(dc, &rect, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
 }
@@ -117,13 +122,7 @@ class SaverWindow final : private SaverHost {
   // Black windows over every monitor but the primary one; input on them counts as on the form.
   void CoverOtherMonitors() {
     std::vector<RECT> monitors;
-    ::EnumDisplayMonitors(
-        nullptr, nullptr,
-        [](HMONITOR, HDC, LPRECT rect, LPARAM data) -> BOOL {
-          reinterpret_cast<std::vector<RECT>*>(data)->push_back(*rect);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&monitors));
+    ::EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
     const RECT primary = PrimaryScreenRect();
     for (const RECT& monitor : monitors) {
       if (::EqualRect(&monitor, &primary)) continue;

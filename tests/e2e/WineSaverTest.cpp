@@ -55,6 +55,12 @@ class WineSaverRun : public ::testing::Test {
   }
   void TearDown() override {
     EndWine();
+    if (m_flag_set) {
+      EXPECT_EQ(Tool({"reg", "delete", "HKCU\\Control Panel\\Desktop", "/v",
+                      "ScreenSaveUsePassword", "/f"}),
+                0);
+      EndWine();
+    }
     Clean();
   }
 
@@ -80,11 +86,12 @@ class WineSaverRun : public ::testing::Test {
     return WineEnv(m_x.Env({{"QUARLO_TEST_COMPONENT_LOG", "Z:" + ComponentLog().string()}}));
   }
 
-  // Runs a Windows console tool of the prefix (reg) to its end.
+  // Runs a Windows console tool of the prefix (reg) to its end, on the test's display: the Wine
+  // processes it starts serve the saver after it.
   [[nodiscard]] int Tool(const std::vector<std::string>& args) const {
     std::vector<std::string> argv = {QUARLO_E2E_WINE_LOADER_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunCommand(argv, WineEnv(), 60s).code;
+    return RunCommand(argv, Env(), 60s).code;
   }
 
   [[nodiscard]] std::unique_ptr<Process> Start(const std::vector<std::string>& args = {"/s"}) {
@@ -100,7 +107,7 @@ class WineSaverRun : public ::testing::Test {
   void WaitUntilRunning(Process& process) {
     ASSERT_TRUE(WaitUntil([&] { return SaverWindow() != 0 || !process.Running(); }, kPatience))
         << "no saver window";
-    ASSERT_TRUE(process.Running()) << process.Stderr();
+    ASSERT_TRUE(process.Running()) << "ended with " << process.Wait(0s).value_or(-1);
     ASSERT_TRUE(WaitUntil(
         [&] {
           const Image image = m_x.Grab();
@@ -136,6 +143,7 @@ class WineSaverRun : public ::testing::Test {
 
   XServer m_x;
   TempDir m_log;
+  bool m_flag_set = false;  // the password flag, which TearDown removes again
 };
 
 TEST_F(WineSaverRun, DrawsCubesOnlyInsideTheImageColumns) {
@@ -231,6 +239,7 @@ TEST_F(WineSaverRun, APasswordInForceEndsTheRunOnlyWhenTheComponentConfirms) {
                                          "/d",
                                          "1",
                                          "/f"};
+  m_flag_set = true;
   ASSERT_EQ(Tool(flag), 0);
   fs::copy_file(WindowsBinDir().parent_path() / "tests" / "components" / "refuse" / "PASSWORD.CPL",
                 PasswordComponent());
@@ -249,9 +258,6 @@ TEST_F(WineSaverRun, APasswordInForceEndsTheRunOnlyWhenTheComponentConfirms) {
   EXPECT_EQ(process->Wait(kPatience), 0);
   EXPECT_EQ(ReadText(ComponentLog()),
             "VerifyScreenSavePwd owner=window\nVerifyScreenSavePwd owner=window\n");
-  EXPECT_EQ(
-      Tool({"reg", "delete", "HKCU\\Control Panel\\Desktop", "/v", "ScreenSaveUsePassword", "/f"}),
-      0);
 }
 
 TEST_F(WineSaverRun, AHandleThatIsNoNumberGivesTheErrorBoxAndExitCodeOne) {

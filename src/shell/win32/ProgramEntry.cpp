@@ -8,7 +8,9 @@
 #include "platform/win32/Semaphore.h"
 #include "shell/win32/ApplicationError.h"
 #include "shell/win32/Modes.h"
+#include "shell/win32/Preview.h"
 #include "ui/win32/SaverWindow.h"
+#include "ui/win32/SetupDialog.h"
 
 namespace quarlo {
 namespace {
@@ -36,34 +38,24 @@ TSaverMode DecideSaverMode(const std::string& mode_param) {
   return saver_mode;
 }
 
-// One bitmap pixel on one screen pixel on every monitor, whatever its scale.
-void BecomeDpiAware() {
-  using SetContext = BOOL(WINAPI*)(HANDLE);
-  const HMODULE user32 = ::GetModuleHandleA("user32.dll");
-  const auto set_context = reinterpret_cast<SetContext>(
-      reinterpret_cast<void (*)()>(::GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
-  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, from Windows 10 1703 on; older ones get the
-  // system-wide awareness.
-  if (set_context == nullptr || !set_context(reinterpret_cast<HANDLE>(-4))) ::SetProcessDPIAware();
-}
-
 // The one process-wide scene: settings, cubes, schedule and frame.
 Scene& TheScene() {
   static Scene scene;
   return scene;
 }
 
-int RunMode(TSaverMode saver_mode, const std::string& handle_param, SaverSemaphore& semaphore) {
-  BecomeDpiAware();
+// The manifest makes the program DPI aware: one bitmap pixel on one screen pixel.
+int RunMode(TSaverMode saver_mode, const std::string& mode_param, const std::string& handle_param) {
   Scene& scene = TheScene();
   scene.NumCubes = kDefaultCubes;
   scene.Rendered = true;
   scene.SpinLimit = kDefaultSpinLimit;
   switch (saver_mode) {
     case smPreview:
-      return RunPreview(scene, handle_param, semaphore);
+      return RunPreview(scene, handle_param);
     case smConfigure:
-      return RunSetupDialog(scene);
+      RunSetupDialog(scene, SetupDialogOwner(mode_param));
+      return 0;
     default:
       return RunSaverWindow(scene, saver_mode);
   }
@@ -80,7 +72,7 @@ int ProgramEntry(const std::vector<std::string>& args) {
     if (saver_mode == smChangePassword) return RunChangePassword(handle_param);
     SaverSemaphore semaphore;
     if (semaphore.Acquire() == LockResult::AlreadyRunning) return 0;
-    const int code = RunMode(saver_mode, handle_param, semaphore);
+    const int code = RunMode(saver_mode, mode_param, handle_param);
     semaphore.Close();
     return code;
   } catch (const std::exception& error) {

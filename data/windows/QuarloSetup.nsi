@@ -128,8 +128,10 @@ Section "Uninstall"
   ${EndIf}
 
   Delete /REBOOTOK "$SaverFile"
-  ; The settings that the saver kept.
+  ; The settings that the saver kept, and the copy it keeps for a user who cannot write them.
   Delete "$WINDIR\QuarloSS.INI"
+  Delete "$LOCALAPPDATA\Quarlo\QuarloSS.INI"
+  RMDir "$LOCALAPPDATA\Quarlo"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"

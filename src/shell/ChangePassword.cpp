@@ -34,9 +34,7 @@ int ChangePassword(const std::string& handle_param) {
   if (address == nullptr) return 0;
   // Converted only once the function is known: without it a bad handle is no error.
   const std::int32_t handle = StrToInt(handle_param);
-  const auto change = reinterpret_cast<PwdChangePasswordAFunction>(address);
-  // The handle is a window id: its bit pattern, not a sign-extended value.
-  change("SCRSAVE", static_cast<std::uint32_t>(handle), 0, 0);
+  CallPwdChangePasswordA(address, handle);
   return 0;
 }
 

@@ -1,9 +1,9 @@
-// Until the password change calls MPR.DLL the Windows way, it ends quietly, as on a platform
-// without the component.
 #include "shell/win32/Modes.h"
+
+#include "shell/ChangePassword.h"
 
 namespace quarlo {
 
-int RunChangePassword(const std::string& /*handle_param*/) { return 0; }
+int RunChangePassword(const std::string& handle_param) { return ChangePassword(handle_param); }
 
 }  // namespace quarlo

@@ -1,5 +1,5 @@
 // The password change as Windows starts it: Quarlo.scr /a HWND, against Wine's own MPR.DLL and
-// against stand-ins in the system folder (loaded instead of Wine's with WINEDLLOVERRIDES).
+// against stand-ins in the system folder (loaded instead of Wine's by a per-program override).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -30,9 +30,17 @@ enum class Library { kWines, kRecording, kWithoutFunction, kNone };
 // afterwards, also after a run that a crash cut short.
 class SystemMpr {
  public:
-  explicit SystemMpr(Library library) : m_library(library) {
+  explicit SystemMpr(Library library) {
     Restore();
     if (library == Library::kWines) return;
+    // Wine passes no WINEDLLOVERRIDES to the programs it starts for a Windows program: its
+    // per-program setting makes Quarlo.scr load the file rather than Wine's built-in library.
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kOverrideKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &key, nullptr) == ERROR_SUCCESS) {
+      RegSetValueExA(key, "mpr", 0, REG_SZ, reinterpret_cast<const BYTE*>("native"), 7);
+      RegCloseKey(key);
+    }
     EXPECT_TRUE(MoveFileA(m_mpr.c_str(), m_saved.c_str()));
     if (library == Library::kNone) return;
     const std::string stand_in = WindowsPath(
@@ -43,20 +51,17 @@ class SystemMpr {
   SystemMpr(const SystemMpr&) = delete;
   SystemMpr& operator=(const SystemMpr&) = delete;
 
-  // The environment that makes Wine load the file rather than its built-in library.
-  [[nodiscard]] std::vector<std::string> Overrides() const {
-    if (m_library == Library::kWines) return {};
-    return {"WINEDLLOVERRIDES=mpr=n"};
-  }
-
  private:
+  static constexpr const char* kOverrideKey =
+      "Software\\Wine\\AppDefaults\\Quarlo.scr\\DllOverrides";
+
   void Restore() const {
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, kOverrideKey, "mpr");
     if (GetFileAttributesA(m_saved.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     DeleteFileA(m_mpr.c_str());
     MoveFileA(m_saved.c_str(), m_mpr.c_str());
   }
 
-  Library m_library;
   std::string m_mpr = SystemFile("mpr.dll");
   std::string m_saved = SystemFile("mpr.dll.quarlo-test");
 };
@@ -72,12 +77,10 @@ class ChangePasswordWineTest : public ::testing::Test {
   void TearDown() override { DeleteFileA(m_record.c_str()); }
 
   // Quarlo.scr with these arguments; its exit code.
-  std::optional<DWORD> Run(const SystemMpr& mpr, const std::vector<std::string>& args) {
+  std::optional<DWORD> Run(const std::vector<std::string>& args) {
     std::vector<std::string> command = {WindowsPath(Env("QUARLO_SCR"))};
     command.insert(command.end(), args.begin(), args.end());
-    std::vector<std::string> env = mpr.Overrides();
-    env.push_back("QUARLO_TEST_RECORD=" + m_record);
-    ChildProcess process(CommandLine(command), env);
+    ChildProcess process(CommandLine(command), {"QUARLO_TEST_RECORD=" + m_record});
     return process.Wait();
   }
 
@@ -99,7 +102,7 @@ TEST_F(ChangePasswordWineTest, HandsTheWindowToTheFunction) {
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.args[0] + " " + row.args[1]);
     DeleteFileA(m_record.c_str());
-    EXPECT_EQ(Run(mpr, row.args), 0u);
+    EXPECT_EQ(Run(row.args), 0u);
     EXPECT_EQ(Recorded(), row.recorded);
   }
 }
@@ -108,15 +111,15 @@ TEST_F(ChangePasswordWineTest, WithoutTheFunctionOrTheLibraryNothingHappens) {
   for (const Library library : {Library::kWithoutFunction, Library::kNone}) {
     const SystemMpr mpr(library);
     // The empty handle is never converted: no error.
-    EXPECT_EQ(Run(mpr, {"/a"}), 0u);
-    EXPECT_EQ(Run(mpr, {"/a", "1234"}), 0u);
+    EXPECT_EQ(Run({"/a"}), 0u);
+    EXPECT_EQ(Run({"/a", "1234"}), 0u);
     EXPECT_EQ(Recorded(), "");
   }
 }
 
 TEST_F(ChangePasswordWineTest, WinesOwnLibrary) {
   const SystemMpr mpr(Library::kWines);
-  EXPECT_EQ(Run(mpr, {"/a", "1234"}), 0u);
+  EXPECT_EQ(Run({"/a", "1234"}), 0u);
 
   // The function is there, so the missing handle is converted and fails.
   std::vector<std::string> command = {WindowsPath(Env("QUARLO_SCR")), "/a"};

@@ -11,7 +11,7 @@ extern "C" __declspec(dllexport) DWORD WINAPI
     PwdChangePasswordA(LPCSTR provider, HWND window, DWORD reserved1, LPVOID reserved2) {
   const char* record = std::getenv("QUARLO_TEST_RECORD");
   if (record == nullptr) return ERROR_INVALID_PARAMETER;
-  std::FILE* file = std::fopen(record, "a");
+  std::FILE* file = std::fopen(record, "ab");
   if (file == nullptr) return ERROR_ACCESS_DENIED;
   // A window handle carries 32 bits, also in a 64-bit program.
   std::fprintf(file, "%s,%lu,%lu,%llu\n", provider, HandleToULong(window), reserved1,

@@ -52,6 +52,16 @@ std::string SettingsFile() {
   return std::string(directory, length) + "\\QuarloSS.INI";
 }
 
+// Where the saver keeps the user's own copy when the Windows directory will not take the file.
+std::string UserFolder() {
+  char directory[MAX_PATH];
+  return GetEnvironmentVariableA("LOCALAPPDATA", directory, MAX_PATH) > 0
+             ? std::string(directory) + "\\Quarlo"
+             : std::string();
+}
+
+std::string UserCopy() { return UserFolder() + "\\QuarloSS.INI"; }
+
 RECT ChildRect(HWND dialog, HWND child) {
   RECT rect{};
   GetWindowRect(child, &rect);
@@ -145,8 +155,10 @@ RECT ScaledRect(const RECT& rect, int dpi) {
 class SetupDialogWineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DeleteFileA(SettingsFile().c_str());
-    RemoveDirectoryA(SettingsFile().c_str());
+    for (const std::string& file : {SettingsFile(), UserCopy()}) {
+      DeleteFileA(file.c_str());
+      RemoveDirectoryA(file.c_str());
+    }
   }
   void TearDown() override { SetUp(); }
 
@@ -363,8 +375,12 @@ TEST_F(SetupDialogWineTest, ShowsTheStoredSettingsBroughtIntoRange) {
 }
 
 TEST_F(SetupDialogWineTest, AFailedSaveShowsTheErrorAndTheDialogStays) {
-  // A folder where the file should be: it cannot be replaced by a file.
+  // Folders where the file should be, in the Windows directory and in the user's own folder:
+  // neither can be replaced by a file.
+  ASSERT_FALSE(UserFolder().empty());
+  CreateDirectoryA(UserFolder().c_str(), nullptr);
   ASSERT_TRUE(CreateDirectoryA(SettingsFile().c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(UserCopy().c_str(), nullptr));
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_NO_FATAL_FAILURE(Keys({"Return"}));
 

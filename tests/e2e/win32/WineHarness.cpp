@@ -1,7 +1,10 @@
 #include "WineHarness.h"
 
+#include <cctype>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <string_view>
 
 namespace quarlo::wine {
 namespace {
@@ -90,9 +93,18 @@ ChildProcess::ChildProcess(const std::string& command_line,
                            const std::vector<std::string>& extra_env) {
   std::string environment;
   if (!extra_env.empty()) {
+    // Ours, but for the variables that extra_env sets anew.
+    const auto name_of = [](std::string_view entry) {
+      std::string name(entry.substr(0, entry.find('=', 1)));
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return name;
+    };
+    std::set<std::string> replaced;
+    for (const std::string& entry : extra_env) replaced.insert(name_of(entry));
     LPCH block = GetEnvironmentStringsA();
     for (const char* entry = block; *entry != '\0';
          entry += std::char_traits<char>::length(entry) + 1) {
+      if (replaced.contains(name_of(entry))) continue;
       environment += entry;
       environment += '\0';
     }

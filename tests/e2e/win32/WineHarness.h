@@ -22,7 +22,8 @@ using namespace std::chrono_literals;
 // A child process; killed if still running when the object goes.
 class ChildProcess {
  public:
-  // command_line as CreateProcess takes it; extra_env: "NAME=value" entries added to ours.
+  // command_line as CreateProcess takes it; extra_env: "NAME=value" entries that replace or add
+  // to ours.
   explicit ChildProcess(const std::string& command_line,
                         const std::vector<std::string>& extra_env = {});
   ~ChildProcess();

@@ -11,7 +11,7 @@ packages=(
   xvfb xdotool x11-apps x11-utils xauth libpam-wrapper
   xscreensaver desktop-file-utils groff-base
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 nsis
 )
 
 missing=()

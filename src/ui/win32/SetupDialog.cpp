@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 
 #include "platform/StrToInt.h"
 #include "ui/SetupForm.h"
@@ -357,10 +358,11 @@ void SetupDialog::LayOut(UINT dpi) {
   SetWindowPos(m_window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  m_font.reset(CreateFontW(MulDiv(kFontHeight, static_cast<int>(dpi), kDesignDpi), 0, 0, 0,
-                           FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           kFontFace));
+  // The new font and glyphs go to the controls before the old ones are freed.
+  OwnedFont font(CreateFontW(MulDiv(kFontHeight, static_cast<int>(dpi), kDesignDpi), 0, 0, 0,
+                             FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             kFontFace));
   for (std::size_t i = 0; i < kControls.size(); ++i) {
     RECT rect = Scaled(kControls[i].rect, dpi);
     // The field and its arrows side by side fill the field's rectangle exactly.
@@ -369,18 +371,21 @@ void SetupDialog::LayOut(UINT dpi) {
     if (i == kUpDownIndex) rect.left = arrows_left;
     SetWindowPos(m_controls[i], nullptr, rect.left, rect.top, rect.right - rect.left,
                  rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(m_controls[i], WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), TRUE);
+    SendMessageW(m_controls[i], WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
   }
+  m_font = std::move(font);
   FitRadioButton(kRadioButton1Index, kGroupBox2, dpi);
   FitRadioButton(kRadioButton2Index, kGroupBox2, dpi);
 
   const auto glyph_size = MulDiv(kGlyphSize, static_cast<int>(dpi), kDesignDpi);
-  m_ok_glyph = MakeButtonGlyph(GlyphKind::kOk, glyph_size);
-  m_cancel_glyph = MakeButtonGlyph(GlyphKind::kCancel, glyph_size);
+  OwnedIcon ok_glyph = MakeButtonGlyph(GlyphKind::kOk, glyph_size);
+  OwnedIcon cancel_glyph = MakeButtonGlyph(GlyphKind::kCancel, glyph_size);
   SendMessageW(Control(kBitBtn1Index), BM_SETIMAGE, IMAGE_ICON,
-               reinterpret_cast<LPARAM>(m_ok_glyph.get()));
+               reinterpret_cast<LPARAM>(ok_glyph.get()));
   SendMessageW(Control(kBitBtn2Index), BM_SETIMAGE, IMAGE_ICON,
-               reinterpret_cast<LPARAM>(m_cancel_glyph.get()));
+               reinterpret_cast<LPARAM>(cancel_glyph.get()));
+  m_ok_glyph = std::move(ok_glyph);
+  m_cancel_glyph = std::move(cancel_glyph);
 }
 
 void SetupDialog::FitRadioButton(ControlIndex index, const FormRect& group, UINT dpi) {

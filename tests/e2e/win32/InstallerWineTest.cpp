@@ -76,8 +76,19 @@ void SetSaver(const std::optional<std::string>& saver) {
 class InstallerWineTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    RemoveLeftovers();
     m_user_saver = RegistryString(HKEY_CURRENT_USER, kDesktopKey, kSaverValue);
     SetSaver(kPreviousSaver);
+  }
+
+  // What a run that was cut short may have left in the shared prefix.
+  static void RemoveLeftovers() {
+    DeleteFileA(SystemFile("Quarlo.scr").c_str());
+    if (const auto folder = RegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation")) {
+      DeleteFileA((*folder + "\\Uninstall.exe").c_str());
+      RemoveDirectoryA(folder->c_str());
+    }
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_64KEY, 0);
   }
   void TearDown() override { SetSaver(m_user_saver); }
 
@@ -86,7 +97,6 @@ class InstallerWineTest : public ::testing::Test {
 
 TEST_F(InstallerWineTest, InstallsRunsAndUninstallsSilently) {
   const std::string saver = SystemFile("Quarlo.scr");
-  ASSERT_FALSE(Exists(saver)) << "installed before the test";
 
   ChildProcess setup(CommandLine({WindowsPath(Env("QUARLO_SETUP")), "/S"}));
   ASSERT_EQ(setup.Wait(60s), 0u);

@@ -1,10 +1,10 @@
 #include "platform/IniFile.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/StrToInt.h"
 
 namespace quarlo {
@@ -19,17 +19,7 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
   return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
 }
 
-std::string_view Trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
-}
+std::string_view Trim(std::string_view text) { return quarlo::Trim(text, kBlanks); }
 
 // Windows drops one pair of matching quotes around a value.
 std::string_view Unquote(std::string_view value) {
@@ -100,9 +90,9 @@ KeyPosition Locate(std::string_view text, const std::vector<Line>& lines, std::s
     const ParsedLine parsed = ParseLine(text.substr(lines[i].begin, lines[i].end - lines[i].begin));
     if (parsed.kind == LineKind::kSection) {
       if (position.anchor_line) break;
-      if (SameName(parsed.name, section)) position.anchor_line = i;
+      if (SameTextAscii(parsed.name, section)) position.anchor_line = i;
     } else if (parsed.kind == LineKind::kKey && position.anchor_line) {
-      if (SameName(parsed.name, ident)) {
+      if (SameTextAscii(parsed.name, ident)) {
         position.key_line = i;
         position.key = parsed;
         break;

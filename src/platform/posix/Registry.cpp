@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/Paths.h"
 #include "platform/posix/Files.h"
 
@@ -23,31 +24,9 @@ constexpr std::size_t kMaxFileSize = std::size_t{64} << 20U;
 
 constexpr std::string_view kBlanks = " \t";
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string Lowered(std::string_view text) { return AsciiLowerCase(text); }
 
-std::string Lowered(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = LowerAscii(c);
-  return result;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
+std::string_view Trimmed(std::string_view text) { return Trim(text, kBlanks); }
 
 // Nothing but blanks or a comment is left.
 bool IsLineEnd(std::string_view rest) {
@@ -154,9 +133,9 @@ std::optional<std::string> NormalizedKeyPath(std::string_view path) {
 // The text between the brackets of a section line; nullopt for a key under another root.
 std::optional<std::string> SectionKeyPath(std::string_view inside) {
   constexpr std::string_view kRootName = "HKEY_CURRENT_USER";
-  if (StartsWithNoCase(inside, "HKEY_")) {
+  if (StartsWithAscii(inside, "HKEY_")) {
     const std::size_t end = inside.find('\\');
-    if (!EqualNoCase(inside.substr(0, end), kRootName)) return std::nullopt;
+    if (!SameTextAscii(inside.substr(0, end), kRootName)) return std::nullopt;
     if (end == std::string_view::npos) return std::string();
     inside.remove_prefix(end + 1);
     if (inside.empty()) return std::string();
@@ -200,8 +179,8 @@ class Parser {
     KeyMap keys;
     if (m_lines.empty()) return keys;
     const std::string_view header = Trimmed(m_lines.front());
-    if (!EqualNoCase(header, "REGEDIT4") &&
-        !EqualNoCase(header, "Windows Registry Editor Version 5.00")) {
+    if (!SameTextAscii(header, "REGEDIT4") &&
+        !SameTextAscii(header, "Windows Registry Editor Version 5.00")) {
       return keys;
     }
     keys.try_emplace("");
@@ -270,7 +249,7 @@ class Parser {
       if (!text || !IsLineEnd(rest.substr(pos))) return std::nullopt;
       return Value{kRegSz, std::move(*text) + '\0'};
     }
-    if (StartsWithNoCase(rest, "dword:")) {
+    if (StartsWithAscii(rest, "dword:")) {
       rest.remove_prefix(6);
       const std::size_t end = rest.find(';');
       const std::optional<std::uint32_t> number = ParseHex(Trimmed(rest.substr(0, end)), 8);
@@ -281,7 +260,7 @@ class Parser {
       }
       return Value{kRegDword, std::move(bytes)};
     }
-    if (!StartsWithNoCase(rest, "hex")) return std::nullopt;
+    if (!StartsWithAscii(rest, "hex")) return std::nullopt;
     rest.remove_prefix(3);
     std::uint32_t type = kRegBinary;
     if (rest.starts_with('(')) {

@@ -13,36 +13,11 @@
 #include <exception>
 
 #include "platform/StrToInt.h"
+#include "ui/SetupLayout.h"
 #include "ui/qt/SetupDialogWidget.h"
 
 namespace quarlo {
 namespace {
-
-const char* const kCaption = "Quarlo Setup";
-const char* const kNumberCaption = "Number of cubes";
-const char* const kTypeCaption = "Cube type";
-const char* const kWireFrameCaption = "Wire-frame";
-const char* const kRenderedCaption = "Rendered";
-const char* const kOkCaption = "OK";
-const char* const kCancelCaption = "Cancel";
-
-// The form as designed for a 96-dpi screen: left, top, width, height relative to the parent.
-struct FormRect {
-  int left;
-  int top;
-  int width;
-  int height;
-};
-constexpr int kDesignDpi = 96;
-constexpr int kFitMargin = 4;  // kept free inside a group box when a control grows
-constexpr FormRect kClientArea = {0, 0, 264, 137};
-constexpr FormRect kGroupBox1 = {8, 8, 121, 81};
-constexpr FormRect kSpinEdit1 = {36, 32, 49, 22};
-constexpr FormRect kBitBtn1 = {48, 104, 75, 25};
-constexpr FormRect kBitBtn2 = {144, 104, 75, 25};
-constexpr FormRect kGroupBox2 = {136, 8, 121, 81};
-constexpr FormRect kRadioButton1 = {24, 24, 73, 17};
-constexpr FormRect kRadioButton2 = {24, 48, 73, 17};
 
 // Scales the edges rather than the sizes, so that neighbours stay as far apart as designed.
 QRect Scaled(const FormRect& rect, qreal scale) {
@@ -118,7 +93,7 @@ Form2Dialog::Form2Dialog(Scene& scene, QWidget* parent)
       this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
   m_scale = screen != nullptr ? screen->logicalDotsPerInch() / kDesignDpi : 1.0;
 
-  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowTitle(QString::fromUtf8(kSetupCaption));
   setFixedSize(Scaled(kClientArea, m_scale).size());
 
   const int margin = qRound(kFitMargin * m_scale);

@@ -11,6 +11,7 @@
 #include "platform/Random.h"
 #include "platform/StrToInt.h"
 #include "platform/x11/ForeignWindow.h"
+#include "shell/x11/ForeignWindowRun.h"
 
 namespace quarlo {
 namespace {
@@ -22,22 +23,12 @@ constexpr auto kFrameSleep = 23ms;
 // that send us none (an ancestor mapped).
 constexpr auto kWaitPoll = 40ms;
 
-// ProcessMessages: our X events, then the application's.
-void ProcessMessages(ForeignWindow& window, const std::function<void()>& process_messages) {
-  window.ProcessEvents();
-  process_messages();
-}
-
 // Waits for the window, sets the scene up for it and draws until it is no longer viewable.
 void PreviewInto(Scene& scene, ForeignWindow& window,
                  const std::function<void()>& process_messages) {
-  WindowState state = window.State();
-  while (state == WindowState::NotViewable) {
-    window.WaitForEvents(kWaitPoll);
-    process_messages();
-    state = window.State();
-  }
-  if (state == WindowState::Gone) return;
+  const WindowState state = WaitUntilViewable(
+      window, kWaitPoll, [] { return true; }, process_messages);
+  if (state != WindowState::Viewable) return;
 
   const std::optional<TRect> window_rect = window.GetWindowRect();
   if (!window_rect) return;
@@ -66,12 +57,16 @@ void PreviewInto(Scene& scene, ForeignWindow& window,
     canvas.FillRect({0, 0, PreviewWidth, PreviewHeight});
   }
 
-  while (window.State() == WindowState::Viewable) {
-    if (has_cubes) ProcessNextFrame(scene);
-    if (!PreviewCanvas.CopyRect(PreviewRect, scene.FrameBitmap, PreviewRect)) break;
-    std::this_thread::sleep_for(kFrameSleep);
-    ProcessMessages(window, process_messages);
-  }
+  // ProcessMessages after each pause: our X events, then the application's.
+  RunFrameLoop(window, {.go_on = [&window] { return window.State() == WindowState::Viewable; },
+                        .draw_frame =
+                            [&] {
+                              if (has_cubes) ProcessNextFrame(scene);
+                              return PreviewCanvas.CopyRect(PreviewRect, scene.FrameBitmap,
+                                                            PreviewRect);
+                            },
+                        .pause = [] { std::this_thread::sleep_for(kFrameSleep); },
+                        .after_events = process_messages});
 }
 
 }  // namespace

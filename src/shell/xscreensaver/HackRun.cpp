@@ -15,6 +15,7 @@
 #include "juggle/SceneScale.h"
 #include "platform/x11/Display.h"
 #include "platform/x11/ForeignWindow.h"
+#include "shell/x11/ForeignWindowRun.h"
 #include "shell/xscreensaver/HackDisplay.h"
 #include "ui/FrameDamage.h"
 #include "ui/Settings.h"
@@ -152,11 +153,8 @@ std::optional<std::uint32_t> TargetWindow(const HackOptions& options, HackDispla
 
 // Waits until the window can be seen; false when it is gone or a signal came first.
 bool WaitViewable(ForeignWindow& window, HackDisplay& display) {
-  WindowState state = window.State();
-  while (state == WindowState::NotViewable && !Stopped() && !display.QuitRequested()) {
-    window.WaitForEvents(kWaitPoll);
-    state = window.State();
-  }
+  const WindowState state = WaitUntilViewable(
+      window, kWaitPoll, [&display] { return !Stopped() && !display.QuitRequested(); }, {});
   return state == WindowState::Viewable && !Stopped();
 }
 
@@ -205,32 +203,40 @@ int RunHack(const HackOptions& options) {
 
   HackPicture picture(scene, canvas);
   FpsMeter fps(options.fps);
-  bool size_changed = true;
-  bool exposed = false;
+  bool first = true;
   auto next_frame = Clock::now();
-  while (!Stopped() && !display.QuitRequested()) {
-    if (size_changed) {
-      const std::optional<TRect> rect = window.GetWindowRect();
-      if (!rect) break;
-      if (rect->Width() != picture.Width() || rect->Height() != picture.Height()) {
-        picture.Resize(rect->Width(), rect->Height());
-        exposed = true;
-      }
-    }
-    const bool drawn = exposed ? picture.DrawAll() : picture.Step();
-    if (!drawn) break;
-    fps.Frame();
-
-    next_frame += kFrameInterval;
-    const auto now = Clock::now();
-    // A late frame starts the count anew rather than rushing to catch up.
-    if (next_frame < now) next_frame = now;
-    std::this_thread::sleep_until(next_frame);
-    window.ProcessEvents();
-    if (window.State() == WindowState::Gone) break;
-    size_changed = window.TakeConfigured();
-    exposed = window.TakeExposed();
-  }
+  RunFrameLoop(
+      window, {.go_on =
+                   [&] {
+                     return !Stopped() && !display.QuitRequested() &&
+                            window.State() != WindowState::Gone;
+                   },
+               .draw_frame =
+                   [&] {
+                     const bool size_changed = window.TakeConfigured() || first;
+                     bool exposed = window.TakeExposed();
+                     first = false;
+                     if (size_changed) {
+                       const std::optional<TRect> rect = window.GetWindowRect();
+                       if (!rect) return false;
+                       if (rect->Width() != picture.Width() || rect->Height() != picture.Height()) {
+                         picture.Resize(rect->Width(), rect->Height());
+                         exposed = true;
+                       }
+                     }
+                     const bool drawn = exposed ? picture.DrawAll() : picture.Step();
+                     if (drawn) fps.Frame();
+                     return drawn;
+                   },
+               .pause =
+                   [&] {
+                     next_frame += kFrameInterval;
+                     const auto now = Clock::now();
+                     // A late frame starts the count anew rather than rushing to catch up.
+                     if (next_frame < now) next_frame = now;
+                     std::this_thread::sleep_until(next_frame);
+                   },
+               .after_events = {}});
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace quarlo {
 
@@ -27,6 +28,17 @@ using ProcAddress = void (*)();
 // what it should be (an absolute folder, a relative component path).
 [[nodiscard]] std::string ComponentDirectory(const std::filesystem::path& executable_directory,
                                              const std::filesystem::path& relative_path);
+
+// file_name in directory, with one separator between them; empty when directory is empty (the
+// component folder is unknown).
+[[nodiscard]] inline std::string ComponentPath(const std::string& directory,
+                                               std::string_view file_name) {
+  if (directory.empty()) return {};
+  std::string path = directory;
+  if (!path.ends_with(kPathDelimiter)) path += kPathDelimiter;
+  path += file_name;
+  return path;
+}
 
 // Loads the module at an absolute path; nullptr on failure or for a relative path (which the
 // dynamic loader would look up in its search path).

@@ -22,11 +22,10 @@ class LoadedLibrary {
 }  // namespace
 
 int ChangePassword(const std::string& handle_param) {
-  std::string sys_dir = ComponentSystemDirectory();
-  if (sys_dir.empty()) return 0;
-  if (!sys_dir.ends_with(kPathDelimiter)) sys_dir += kPathDelimiter;
+  const std::string path = ComponentPath(ComponentSystemDirectory(), kChangeComponent);
+  if (path.empty()) return 0;
 
-  const ModuleHandle module = LoadModule(sys_dir + kChangeComponent);
+  const ModuleHandle module = LoadModule(path);
   if (module == nullptr) return 0;
   const LoadedLibrary library(module);
 

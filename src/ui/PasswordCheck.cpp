@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/PasswordComponents.h"
+#include "platform/PasswordFlag.h"
 
 namespace quarlo {
 namespace {
@@ -46,18 +47,11 @@ class ComponentUnloader {
   const std::function<void(ModuleHandle)>& m_free;
 };
 
-// Empty when the component folder is unknown.
-std::string ComponentPath(std::string directory) {
-  if (directory.empty()) return directory;
-  if (!directory.ends_with(kPathDelimiter)) directory += kPathDelimiter;
-  return directory + kPasswordComponent;
-}
-
 // From reading the flag to unloading the component; true when the run ends.
 bool CheckWithComponent(std::uint64_t window, const TRegistry& registry,
                         const PasswordPlatform& platform) {
-  if (registry.ReadInteger(kUsePasswordValue) == 0) return true;
-  const std::string path = ComponentPath(platform.SystemDirectory());
+  if (!ReadPasswordFlag(registry)) return true;
+  const std::string path = ComponentPath(platform.SystemDirectory(), kPasswordComponent);
   if (path.empty()) return true;
   const ModuleHandle module = platform.Load(path);
   if (module == nullptr) return true;
@@ -79,9 +73,7 @@ bool PasswordCheckCloses(std::uint64_t window, const std::function<void(bool sho
   try {
     const std::unique_ptr<TRegistry> registry = platform.CreateRegistry();
     if (registry == nullptr) return true;
-    registry->RootKey = kHkeyCurrentUser;
-    // Read-only: a key the user may read but not write still holds the password in force.
-    if (!registry->OpenKeyReadOnly(kDesktopKey)) return true;
+    if (!OpenPasswordFlagKey(*registry)) return true;
     try {
       const CursorShownDuringCheck cursor(show_cursor);
       return CheckWithComponent(window, *registry, platform);

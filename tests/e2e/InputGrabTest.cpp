@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Harness.h"
+#include "platform/PasswordFlag.h"
 #include "platform/x11/InputGrab.h"
 
 namespace quarlo::e2e {

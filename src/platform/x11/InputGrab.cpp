@@ -5,8 +5,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/PasswordComponents.h"
-#include "platform/Registry.h"
+#include "platform/PasswordFlag.h"
 #include "platform/x11/XcbOwned.h"
 
 namespace quarlo {
@@ -125,16 +124,6 @@ InputGrab::~InputGrab() {
   if (PointerHeld()) xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
   // A round trip: the input is free for others once this returns.
   std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-}
-
-bool PasswordInForce() {
-  try {
-    TRegistry registry;
-    registry.RootKey = kHkeyCurrentUser;
-    return registry.OpenKeyReadOnly(kDesktopKey) && registry.ReadInteger(kUsePasswordValue) != 0;
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 std::unique_ptr<InputGrab> GrabInputWhileLocked(xcb_connection_t* connection, xcb_window_t window) {

@@ -65,11 +65,6 @@ class InputGrab {
   GrabResult m_pointer = GrabResult::Failed;
 };
 
-// Whether a password is in force: the per-user registry flag "ScreenSaveUsePassword" under
-// "Control Panel\Desktop" is a non-zero dword. A flag that cannot be read means no password, as
-// in the password check.
-[[nodiscard]] bool PasswordInForce();
-
 // For a full-screen run: the grab while a password is in force (maybe not held yet); nullptr
 // otherwise.
 [[nodiscard]] std::unique_ptr<InputGrab> GrabInputWhileLocked(xcb_connection_t* connection,

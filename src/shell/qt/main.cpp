@@ -1,3 +1,6 @@
-#include "shell/qt/ProgramEntry.h"
+#include "shell/qt/QtApplicationHost.h"
 
-int main(int argc, char** argv) { return quarlo::ProgramEntry(argc, argv); }
+int main(int argc, char** argv) {
+  quarlo::QtApplicationHost host(argc, argv);
+  return quarlo::ProgramEntry(argc, argv, host);
+}

@@ -45,6 +45,21 @@ TEST(ComponentDirectoryTest, SystemDirectoryIgnoresTheWorkingDirectory) {
   EXPECT_EQ(after, before);
 }
 
+TEST(ComponentPathTest, JoinsWithOneSeparator) {
+  const struct {
+    std::string directory;
+    std::string expected;
+  } kRows[] = {
+      {"/usr/lib/quarlo", "/usr/lib/quarlo/PASSWORD.CPL"},
+      {"/usr/lib/quarlo/", "/usr/lib/quarlo/PASSWORD.CPL"},
+      {"/", "/PASSWORD.CPL"},
+      {"", ""},
+  };
+  for (const auto& row : kRows) {
+    EXPECT_EQ(ComponentPath(row.directory, "PASSWORD.CPL"), row.expected) << row.directory;
+  }
+}
+
 using Answer = int (*)();
 
 TEST(ComponentsTest, LoadsByAbsolutePathOnly) {

@@ -1,20 +1,12 @@
-#include "shell/qt/ProgramEntry.h"
+#include "shell/ProgramEntry.h"
 
-#include <QApplication>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <thread>
 
-#include "juggle/Scene.h"
-#include "platform/InstanceLock.h"
-#include "platform/x11/Display.h"
-#include "platform/x11/InputGrab.h"
-#include "shell/ChangePassword.h"
-#include "shell/qt/ApplicationError.h"
-#include "shell/x11/Preview.h"
-#include "ui/qt/SaverWindow.h"
-#include "ui/qt/SetupDialog.h"
+#include "platform/AsciiText.h"
 
 namespace quarlo {
 namespace {
@@ -34,9 +26,8 @@ Scene& TheScene() {
   return scene;
 }
 
-int RunMode(TSaverMode saver_mode, const std::string& handle_param, int& argc, char** argv,
-            InstanceLock& lock) {
-  SaverApplication application(argc, argv);
+int RunMode(TSaverMode saver_mode, const std::string& handle_param, ApplicationHost& host) {
+  host.StartApplication();
   Scene& scene = TheScene();
   scene.NumCubes = kDefaultCubes;
   scene.Rendered = true;
@@ -44,30 +35,25 @@ int RunMode(TSaverMode saver_mode, const std::string& handle_param, int& argc, c
   try {
     switch (saver_mode) {
       case smPreview:
-        return RunPreview(scene, handle_param, lock, [] { QCoreApplication::processEvents(); });
+        return host.RunPreview(scene, handle_param);
       case smConfigure:
-        RunSetupDialog(scene);
+        host.RunSetupDialog(scene);
         break;
       default:
-        if (const int code = RunSaverWindow(scene, saver_mode); code != 0) return code;
+        if (const int code = host.RunSaverWindow(scene, saver_mode); code != 0) return code;
         break;
     }
   } catch (const std::exception& error) {
-    ShowApplicationError(error.what());
+    host.ShowApplicationError(error.what());
     return 1;
   }
-  lock.Close();
+  host.ReleaseInstance();
   return 0;
 }
 
 }  // namespace
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
+std::string UpperCase(std::string text) { return AsciiUpperCase(text); }
 
 TSaverMode DecideSaverMode(const std::string& mode_param) {
   TSaverMode saver_mode = smRun;
@@ -77,7 +63,7 @@ TSaverMode DecideSaverMode(const std::string& mode_param) {
   return saver_mode;
 }
 
-int ProgramEntry(int argc, char** argv) {
+int ProgramEntry(int argc, char** argv, ApplicationHost& host) {
   const std::string mode_param = UpperCase(argc > 1 ? argv[1] : "");
   const std::string handle_param = UpperCase(argc > 2 ? argv[2] : "");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -85,30 +71,22 @@ int ProgramEntry(int argc, char** argv) {
 
   if (saver_mode == smChangePassword) {
     try {
-      return ChangePassword(handle_param);
+      return host.ChangePassword(handle_param);
     } catch (const std::exception& error) {
-      ShowApplicationError(error.what());
+      host.ShowApplicationError(error.what());
       return 1;
     }
   }
 
-  UseX11Toolkit();
-  if (saver_mode == smRun && WaylandSession() && PasswordInForce()) {
-    // Grabs through XWayland keep the input from X11 programs only: no lock at all.
-    std::fprintf(stderr,
-                 "quarlo: cannot lock the screen of a Wayland session (an X11 program cannot keep "
-                 "the input from Wayland programs); use the desktop's own screen locker\n");
-    return kExitLockFailed;
-  }
+  if (const std::optional<int> refused = host.CheckMode(saver_mode)) return *refused;
 
-  InstanceLock lock;
-  if (lock.Acquire() == LockResult::AlreadyRunning) return 0;
+  if (!host.AcquireInstance()) return 0;
 
-  if (std::string reason; !DisplayAvailable(reason)) {
+  if (std::string reason; !host.CanShowWindows(reason)) {
     std::fprintf(stderr, "quarlo: %s\n", reason.c_str());
     return 1;
   }
-  return RunMode(saver_mode, handle_param, argc, argv, lock);
+  return RunMode(saver_mode, handle_param, host);
 }
 
 }  // namespace quarlo

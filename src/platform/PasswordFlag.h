@@ -1,0 +1,42 @@
+// Whether a screen-saver password is in force: the per-user registry flag "ScreenSaveUsePassword"
+// under "Control Panel\Desktop" is a non-zero dword. Read the same way by the password check, the
+// input grab and the entry.
+#pragma once
+
+#include "platform/PasswordComponents.h"
+#include "platform/Registry.h"
+
+namespace quarlo {
+
+// Read-only: a key the user may read but not write still holds the password in force. False when
+// the key cannot be opened.
+inline bool OpenPasswordFlagKey(TRegistry& registry) {
+  registry.RootKey = kHkeyCurrentUser;
+  return registry.OpenKeyReadOnly(kDesktopKey);
+}
+
+// The flag from the opened key; throws ERegistryException when it cannot be read.
+[[nodiscard]] inline bool ReadPasswordFlag(const TRegistry& registry) {
+  return registry.ReadInteger(kUsePasswordValue) != 0;
+}
+
+// Both steps at once; a flag that cannot be read means no password.
+[[nodiscard]] inline bool PasswordInForce(TRegistry& registry) noexcept {
+  try {
+    return OpenPasswordFlagKey(registry) && ReadPasswordFlag(registry);
+  } catch (...) {
+    return false;
+  }
+}
+
+// The same from the current user's registry.
+[[nodiscard]] inline bool PasswordInForce() noexcept {
+  try {
+    TRegistry registry;
+    return PasswordInForce(registry);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace quarlo

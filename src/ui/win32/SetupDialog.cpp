@@ -14,47 +14,23 @@
 
 #include "platform/StrToInt.h"
 #include "ui/SetupForm.h"
+#include "ui/SetupLayout.h"
 #include "ui/win32/ButtonGlyphs.h"
 
 namespace quarlo {
 namespace {
 
-const char* const kCaption = "Quarlo Setup";
-const char* const kNumberCaption = "Number of cubes";
-const char* const kTypeCaption = "Cube type";
-const char* const kWireFrameCaption = "Wire-frame";
-const char* const kRenderedCaption = "Rendered";
-const char* const kOkCaption = "OK";
-const char* const kCancelCaption = "Cancel";
 // The title of the box that shows an error raised by a handler: the program's name.
 const char* const kErrorTitle = "Quarlo";
 
-// The form as designed for a 96-dpi screen: left, top, width, height relative to the parent.
-struct FormRect {
-  int left;
-  int top;
-  int width;
-  int height;
-};
-constexpr int kDesignDpi = 96;
-constexpr FormRect kClientArea = {0, 0, 264, 137};
-constexpr FormRect kGroupBox1 = {8, 8, 121, 81};
-constexpr FormRect kSpinEdit1 = {36, 32, 49, 22};
-constexpr FormRect kBitBtn1 = {48, 104, 75, 25};
-constexpr FormRect kBitBtn2 = {144, 104, 75, 25};
-constexpr FormRect kGroupBox2 = {136, 8, 121, 81};
-constexpr FormRect kRadioButton1 = {24, 24, 73, 17};
-constexpr FormRect kRadioButton2 = {24, 48, 73, 17};
 // The form's font: "MS Sans Serif", height -11 at 96 dpi; Windows maps the dialog face to it.
 constexpr int kFontHeight = -11;
 const wchar_t* const kFontFace = L"MS Shell Dlg";
 constexpr int kGlyphSize = 16;
 // The number field's arrows take this much of its width, on the right.
 constexpr int kArrowsWidth = 16;
-// Between a radio button's circle and its text, and kept free inside a group box when a radio
-// button grows to fit its text.
+// Between a radio button's circle and its text.
 constexpr int kCheckGap = 4;
-constexpr int kFitMargin = 4;
 
 // A child of a group box stands where the group box puts it: in the dialog, both offsets add up.
 constexpr FormRect InGroup(const FormRect& group, const FormRect& child) {
@@ -228,7 +204,7 @@ void SetupDialog::Run(HWND owner) {
   // The main form stands on the taskbar; a dialog owned by the control panel does not.
   dialog_template.header.dwExtendedStyle =
       kDialogExStyle | (owner == nullptr ? WS_EX_APPWINDOW : 0);
-  const std::wstring title = Widened(kCaption);
+  const std::wstring title = Widened(kSetupCaption);
   std::copy(title.begin(), title.end(), dialog_template.title.begin());
 
   const INT_PTR result =

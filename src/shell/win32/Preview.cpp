@@ -3,8 +3,7 @@
 #include <cstdint>
 
 #include "juggle/Juggle.h"
-#include "juggle/SceneScale.h"
-#include "platform/Random.h"
+#include "juggle/PreviewScene.h"
 #include "platform/StrToInt.h"
 
 namespace quarlo {
@@ -74,20 +73,7 @@ int PreviewInto(Scene& scene, HWND PreviewWnd) {
   const WindowDC PreviewCanvas(PreviewWnd);
   if (PreviewCanvas.Get() == nullptr) return 0;
 
-  Randomize();
-  scene.Rendered = Random(4) != 0;
-  scene.NumCubes = Random(4) + 3;
-  ComputePreviewScene(scene, PreviewWidth, PreviewHeight);
-
-  // Below 10 pixels of PreviewWidth the scale caps CubeSize at 0: such a window stays black.
-  const bool has_cubes = scene.CubeSize > 0;
-  if (has_cubes) {
-    InitializeJuggle(scene);
-  } else {
-    TCanvas& canvas = scene.FrameBitmap.Canvas();
-    canvas.Brush.Color = clBlack;
-    canvas.FillRect({0, 0, PreviewWidth, PreviewHeight});
-  }
+  const bool has_cubes = StartPreviewScene(scene, PreviewWidth, PreviewHeight);
 
   while (IsWindowVisible(PreviewWnd)) {
     if (has_cubes) ProcessNextFrame(scene);

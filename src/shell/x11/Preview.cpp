@@ -7,8 +7,7 @@
 #include <thread>
 
 #include "juggle/Juggle.h"
-#include "juggle/SceneScale.h"
-#include "platform/Random.h"
+#include "juggle/PreviewScene.h"
 #include "platform/StrToInt.h"
 #include "platform/x11/ForeignWindow.h"
 #include "shell/x11/ForeignWindowRun.h"
@@ -42,20 +41,7 @@ void PreviewInto(Scene& scene, ForeignWindow& window,
   }
   if (PreviewCanvas.Status() != CanvasStatus::Ready) return;
 
-  Randomize();
-  scene.Rendered = Random(4) != 0;
-  scene.NumCubes = Random(4) + 3;
-  ComputePreviewScene(scene, PreviewWidth, PreviewHeight);
-
-  // Below 10 pixels of PreviewWidth the scale caps CubeSize at 0: such a window stays black.
-  const bool has_cubes = scene.CubeSize > 0;
-  if (has_cubes) {
-    InitializeJuggle(scene);
-  } else {
-    TCanvas& canvas = scene.FrameBitmap.Canvas();
-    canvas.Brush.Color = clBlack;
-    canvas.FillRect({0, 0, PreviewWidth, PreviewHeight});
-  }
+  const bool has_cubes = StartPreviewScene(scene, PreviewWidth, PreviewHeight);
 
   // ProcessMessages after each pause: our X events, then the application's.
   RunFrameLoop(window, {.go_on = [&window] { return window.State() == WindowState::Viewable; },

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "Harness.h"
+#include "XClient.h"
 
 #ifndef QUARLO_HACK
 #error "QUARLO_HACK must name the display mode's executable"
@@ -61,45 +62,12 @@ bool ShowsJuggle(const Image& image, const FrameSpan& frame) {
   return coloured > 0;
 }
 
-// The test's own X client, standing in for XScreenSaver: one white window it maps and resizes.
-class Client {
- public:
-  explicit Client(const XServer& server)
-      : m_connection(xcb_connect(server.Display().c_str(), nullptr)) {
-    m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection.get())).data;
-  }
-
-  std::uint32_t CreateMapped(std::uint16_t width, std::uint16_t height) {
-    xcb_connection_t* c = m_connection.get();
-    const std::uint32_t id = xcb_generate_id(c);
-    // White, so that the mode's black shows where it drew.
-    const std::uint32_t values[] = {m_screen->white_pixel};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, id, m_screen->root, 100, 50, width, height, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL,
-                      values);
-    xcb_map_window(c, id);
-    Sync();
-    return id;
-  }
-  void Resize(std::uint32_t id, std::uint32_t width, std::uint32_t height) {
-    const std::uint32_t values[] = {width, height};
-    xcb_configure_window(m_connection.get(), id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                         values);
-    Sync();
-  }
-
- private:
-  struct Disconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-  };
-  void Sync() {
-    std::free(xcb_get_input_focus_reply(m_connection.get(), xcb_get_input_focus(m_connection.get()),
-                                        nullptr));
-  }
-
-  std::unique_ptr<xcb_connection_t, Disconnect> m_connection;
-  xcb_screen_t* m_screen = nullptr;
-};
+// The test's own X client stands in for XScreenSaver: one white window it maps and resizes.
+std::uint32_t CreateMapped(XClient& client, std::uint16_t width, std::uint16_t height) {
+  const std::uint32_t window = client.Create({100, 50, width, height});
+  client.Map(window);
+  return window;
+}
 
 // A server and an empty settings folder, so that the defaults (6 solid cubes) hold.
 class HackSession {
@@ -146,8 +114,8 @@ TEST(XScreenSaverMode, BadOptionIsNamedWithExitCode2) {
 
 TEST(XScreenSaverMode, DrawsIntoTheGivenWindowAndEndsOnSigterm) {
   HackSession session;
-  Client client(session.server);
-  const std::uint32_t window = client.CreateMapped(640, 480);
+  XClient client(session.server.Display());
+  const std::uint32_t window = CreateMapped(client, 640, 480);
   // As the settings program previews: its "--root" command line with a window id appended.
   auto hack = session.Start({"--root", "--window-id", Hex(window), "--count", "20", "--fps"});
 
@@ -164,8 +132,8 @@ TEST(XScreenSaverMode, DrawsIntoTheGivenWindowAndEndsOnSigterm) {
 
 TEST(XScreenSaverMode, ResizedWindowGetsTheSceneOfItsNewSize) {
   HackSession session;
-  Client client(session.server);
-  const std::uint32_t window = client.CreateMapped(800, 480);
+  XClient client(session.server.Display());
+  const std::uint32_t window = CreateMapped(client, 800, 480);
   auto hack = session.Start({"--window-id", std::to_string(window)});
   const FrameSpan wide = ExpectedFrame(800, 480, "6");
   ASSERT_TRUE(WaitUntil([&] { return ShowsJuggle(session.server.Grab(window), wide); }))

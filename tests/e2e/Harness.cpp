@@ -99,16 +99,6 @@ XConnection ConnectX(const std::string& display, std::uint32_t& root) {
 std::filesystem::path BinDir() { return QUARLO_E2E_BIN_DIR; }
 std::filesystem::path BuildDir() { return QUARLO_E2E_BUILD_DIR; }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quarlo-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code error;
-  if (!m_path.empty()) std::filesystem::remove_all(m_path, error);
-}
-
 Process::Process(std::vector<std::string> argv, std::map<std::string, std::string> env) {
   m_pid = Spawn(argv, env, m_out.Path() / "stdout", m_out.Path() / "stderr");
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDirectory.h"
+
 struct xcb_connection_t;
 
 namespace quarlo::e2e {
@@ -33,17 +35,7 @@ using XConnection = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
 [[nodiscard]] std::filesystem::path BuildDir();
 
 // A fresh temporary directory, removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  [[nodiscard]] const std::filesystem::path& Path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
+using TempDir = ScratchDirectory;
 
 // A child process with its own environment; stdout and stderr go to files.
 class Process {

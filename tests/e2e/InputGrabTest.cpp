@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Harness.h"
+#include "XClient.h"
 #include "platform/PasswordFlag.h"
 #include "platform/x11/InputGrab.h"
 
@@ -17,30 +18,18 @@ namespace fs = std::filesystem;
 // One client with one window of its own, mapped or not.
 class Client {
  public:
-  Client(const std::string& display, bool mapped)
-      : m_connection(xcb_connect(display.c_str(), nullptr)) {
-    if (xcb_connection_has_error(m_connection) != 0) return;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-    m_window = xcb_generate_id(m_connection);
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 100, 100, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    if (mapped) xcb_map_window(m_connection, m_window);
-    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+  Client(const std::string& display, bool mapped) : m_client(display) {
+    if (!m_client.Connected()) return;
+    m_window = m_client.Create({0, 0, 100, 100});
+    if (mapped) m_client.Map(m_window);
   }
-  ~Client() { xcb_disconnect(m_connection); }
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
 
-  [[nodiscard]] xcb_connection_t* Connection() const { return m_connection; }
+  [[nodiscard]] xcb_connection_t* Connection() const { return m_client.Connection(); }
   [[nodiscard]] xcb_window_t Window() const { return m_window; }
-  void Ungrab() const {
-    xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
-    xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
-    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-  }
+  void Ungrab() const { m_client.Ungrab(); }
 
  private:
-  xcb_connection_t* m_connection;
+  XClient m_client;
   xcb_window_t m_window = XCB_WINDOW_NONE;
 };
 

@@ -12,93 +12,15 @@
 #include <thread>
 
 #include "Harness.h"
+#include "XClient.h"
 
 namespace quarlo::e2e {
 namespace {
 
 std::string Quarlo() { return (BinDir() / "quarlo").string(); }
 
-struct Box {
-  std::int16_t x = 0;
-  std::int16_t y = 0;
-  std::uint16_t width = 0;
-  std::uint16_t height = 0;
-};
-
 // Where our windows stand: away from the edges, so that stray drawing would show on the root.
 constexpr Box kPreviewBox{300, 200, 152, 112};
-
-enum class Kind { TrueColor24, TrueColor32, DirectColor24, InputOnly };
-
-// The test's own X client: makes, maps, unmaps and destroys windows; they live as long as it does.
-class Client {
- public:
-  explicit Client(const XServer& server)
-      : m_connection(xcb_connect(server.Display().c_str(), nullptr)) {
-    m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection.get())).data;
-  }
-
-  std::uint32_t Create(const Box& box, Kind kind = Kind::TrueColor24, std::uint32_t parent = 0) {
-    xcb_connection_t* c = m_connection.get();
-    const std::uint32_t id = xcb_generate_id(c);
-    if (parent == 0) parent = m_screen->root;
-    if (kind == Kind::InputOnly) {
-      xcb_create_window(c, 0, id, parent, box.x, box.y, box.width, box.height, 0,
-                        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    } else {
-      const std::uint8_t depth = kind == Kind::TrueColor32 ? 32 : 24;
-      const std::uint8_t visual_class =
-          kind == Kind::DirectColor24 ? XCB_VISUAL_CLASS_DIRECT_COLOR : XCB_VISUAL_CLASS_TRUE_COLOR;
-      const xcb_visualid_t visual = FindVisual(depth, visual_class);
-      const std::uint32_t colormap = xcb_generate_id(c);
-      xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap, m_screen->root, visual);
-      // White, so that the preview's black shows where it drew.
-      const std::uint32_t values[] = {0xFFFFFFFFu, 0, colormap};
-      xcb_create_window(c, depth, id, parent, box.x, box.y, box.width, box.height, 0,
-                        XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
-                        XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP, values);
-    }
-    Sync();
-    return id;
-  }
-  void Map(std::uint32_t id) {
-    xcb_map_window(m_connection.get(), id);
-    Sync();
-  }
-  void Unmap(std::uint32_t id) {
-    xcb_unmap_window(m_connection.get(), id);
-    Sync();
-  }
-  void Destroy(std::uint32_t id) {
-    xcb_destroy_window(m_connection.get(), id);
-    Sync();
-  }
-
- private:
-  struct Disconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-  };
-
-  xcb_visualid_t FindVisual(std::uint8_t depth, std::uint8_t visual_class) const {
-    for (auto d = xcb_screen_allowed_depths_iterator(m_screen); d.rem > 0; xcb_depth_next(&d)) {
-      if (d.data->depth != depth) continue;
-      for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v)) {
-        if (v.data->_class == visual_class) return v.data->visual_id;
-      }
-    }
-    ADD_FAILURE() << "no visual of depth " << int{depth} << " and class " << int{visual_class};
-    return m_screen->root_visual;
-  }
-
-  // A round trip: the server has done everything asked before.
-  void Sync() {
-    std::free(xcb_get_input_focus_reply(m_connection.get(), xcb_get_input_focus(m_connection.get()),
-                                        nullptr));
-  }
-
-  std::unique_ptr<xcb_connection_t, Disconnect> m_connection;
-  xcb_screen_t* m_screen = nullptr;
-};
 
 // One test's X server (black root, so that stray drawing shows) and XDG directories.
 class Session {
@@ -157,7 +79,7 @@ double ChildrenCpuSeconds() {
 
 struct HandleCase {
   const char* name;
-  Kind kind;
+  WindowKind kind;
   std::string (*handle)(std::uint32_t id);
 };
 
@@ -168,7 +90,7 @@ class DrawsIntoTheWindow : public testing::TestWithParam<HandleCase> {};
 TEST_P(DrawsIntoTheWindow, CubesInsideNothingOutsideAndEndsWhenHidden) {
   const HandleCase& c = GetParam();
   Session session;
-  Client client(session.server);
+  XClient client(session.server.Display());
   const std::uint32_t window = client.Create(kPreviewBox, c.kind);
   client.Map(window);
   auto preview = session.Start({"/p", c.handle(window)});
@@ -188,17 +110,18 @@ TEST_P(DrawsIntoTheWindow, CubesInsideNothingOutsideAndEndsWhenHidden) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DrawsIntoTheWindow,
-    testing::Values(
-        HandleCase{"Decimal", Kind::TrueColor24,
-                   [](std::uint32_t id) { return std::to_string(id); }},
-        HandleCase{"DollarHex", Kind::TrueColor24, [](std::uint32_t id) { return Hex(id, "$%X"); }},
-        HandleCase{"ZeroXHex", Kind::TrueColor24, [](std::uint32_t id) { return Hex(id, "0x%x"); }},
-        HandleCase{"Depth32", Kind::TrueColor32,
-                   [](std::uint32_t id) { return std::to_string(id); }}));
+    testing::Values(HandleCase{"Decimal", WindowKind::TrueColor24,
+                               [](std::uint32_t id) { return std::to_string(id); }},
+                    HandleCase{"DollarHex", WindowKind::TrueColor24,
+                               [](std::uint32_t id) { return Hex(id, "$%X"); }},
+                    HandleCase{"ZeroXHex", WindowKind::TrueColor24,
+                               [](std::uint32_t id) { return Hex(id, "0x%x"); }},
+                    HandleCase{"Depth32", WindowKind::TrueColor32,
+                               [](std::uint32_t id) { return std::to_string(id); }}));
 
 struct EndCase {
   const char* name;
-  void (*act)(Client& client, std::uint32_t parent, std::uint32_t child);
+  void (*act)(XClient& client, std::uint32_t parent, std::uint32_t child);
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
@@ -207,9 +130,9 @@ class EndsWhenNoLongerViewable : public testing::TestWithParam<EndCase> {};
 
 TEST_P(EndsWhenNoLongerViewable, WithExitCodeZero) {
   Session session;
-  Client client(session.server);
-  const std::uint32_t parent = client.Create(kPreviewBox);
-  const std::uint32_t child = client.Create({10, 10, 120, 90}, Kind::TrueColor24, parent);
+  XClient client(session.server.Display());
+  const std::uint32_t parent = client.Create(kPreviewBox, WindowKind::TrueColor24);
+  const std::uint32_t child = client.Create({10, 10, 120, 90}, WindowKind::TrueColor24, parent);
   client.Map(child);
   client.Map(parent);
   auto preview = session.Preview(child);
@@ -223,11 +146,12 @@ TEST_P(EndsWhenNoLongerViewable, WithExitCodeZero) {
 INSTANTIATE_TEST_SUITE_P(
     Table, EndsWhenNoLongerViewable,
     testing::Values(
-        EndCase{"WindowUnmapped", [](Client& c, std::uint32_t, std::uint32_t w) { c.Unmap(w); }},
-        EndCase{"WindowDestroyed", [](Client& c, std::uint32_t, std::uint32_t w) { c.Destroy(w); }},
-        EndCase{"ParentUnmapped", [](Client& c, std::uint32_t p, std::uint32_t) { c.Unmap(p); }},
+        EndCase{"WindowUnmapped", [](XClient& c, std::uint32_t, std::uint32_t w) { c.Unmap(w); }},
+        EndCase{"WindowDestroyed",
+                [](XClient& c, std::uint32_t, std::uint32_t w) { c.Destroy(w); }},
+        EndCase{"ParentUnmapped", [](XClient& c, std::uint32_t p, std::uint32_t) { c.Unmap(p); }},
         EndCase{"ParentDestroyed",
-                [](Client& c, std::uint32_t p, std::uint32_t) { c.Destroy(p); }}));
+                [](XClient& c, std::uint32_t p, std::uint32_t) { c.Destroy(p); }}));
 
 struct WaitCase {
   const char* name;
@@ -241,9 +165,9 @@ class WaitsUntilViewable : public testing::TestWithParam<WaitCase> {};
 TEST_P(WaitsUntilViewable, WithoutBurningCpuThenDraws) {
   const WaitCase& c = GetParam();
   Session session;
-  Client client(session.server);
-  const std::uint32_t parent = client.Create(kPreviewBox);
-  const std::uint32_t child = client.Create({10, 10, 120, 90}, Kind::TrueColor24, parent);
+  XClient client(session.server.Display());
+  const std::uint32_t parent = client.Create(kPreviewBox, WindowKind::TrueColor24);
+  const std::uint32_t child = client.Create({10, 10, 120, 90}, WindowKind::TrueColor24, parent);
   client.Map(c.parent_mapped ? parent : child);
   auto preview = session.Preview(child);
 
@@ -265,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WaitsUntilViewable,
 
 TEST(Preview, HoldsTheSingleInstanceGuard) {
   Session session;
-  Client client(session.server);
-  const std::uint32_t window = client.Create(kPreviewBox);
+  XClient client(session.server.Display());
+  const std::uint32_t window = client.Create(kPreviewBox, WindowKind::TrueColor24);
   client.Map(window);
   auto preview = session.Preview(window);
   ASSERT_TRUE(CubesShow(session.server, window));
@@ -280,8 +204,8 @@ TEST(Preview, HoldsTheSingleInstanceGuard) {
 
 TEST(Preview, HandleThatIsNoWindowEndsAtOnce) {
   Session session;
-  Client client(session.server);
-  const std::uint32_t destroyed = client.Create(kPreviewBox);
+  XClient client(session.server.Display());
+  const std::uint32_t destroyed = client.Create(kPreviewBox, WindowKind::TrueColor24);
   client.Destroy(destroyed);
   for (const std::string& handle :
        std::vector<std::string>{"0", "2147483647", "-1", std::to_string(destroyed)}) {
@@ -317,8 +241,8 @@ TEST(Preview, HandleThatIsNoNumberShowsTheApplicationError) {
 
 TEST(Preview, UnsupportedWindowEndsWithOneLine) {
   Session session;
-  Client client(session.server);
-  for (const Kind kind : {Kind::DirectColor24, Kind::InputOnly}) {
+  XClient client(session.server.Display());
+  for (const WindowKind kind : {WindowKind::DirectColor24, WindowKind::InputOnly}) {
     const std::uint32_t window = client.Create(kPreviewBox, kind);
     client.Map(window);
     auto preview = session.Preview(window);
@@ -332,8 +256,8 @@ TEST(Preview, UnsupportedWindowEndsWithOneLine) {
 
 TEST(Preview, WindowNarrowerThanNinePixelsStaysBlack) {
   Session session;
-  Client client(session.server);
-  const std::uint32_t window = client.Create({300, 200, 8, 112});
+  XClient client(session.server.Display());
+  const std::uint32_t window = client.Create({300, 200, 8, 112}, WindowKind::TrueColor24);
   client.Map(window);
   auto preview = session.Preview(window);
   EXPECT_TRUE(WaitUntil([&] {

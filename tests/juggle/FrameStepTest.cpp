@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "FixedSeed.h"
 #include "juggle/Juggle.h"
 #include "juggle/SceneScale.h"
 #include "juggle/ThrowPattern.h"
@@ -117,7 +118,7 @@ TEST_F(SixCubes, CarryZeroesSpinsAndCatchDrawsNewOnes) {
 }
 
 TEST(FrameStep, OneCubeCrossesAndRests) {
-  SetFixedSeed(1);
+  const FixedSeed fixed_seed(1);
   Scene scene;
   scene.NumCubes = 1;
   ComputeScene(scene, 1024, 768);
@@ -141,11 +142,10 @@ TEST(FrameStep, OneCubeCrossesAndRests) {
   EXPECT_GT(xs[36], scene.LeftHandX);
   for (int t = 38; t <= 44; ++t) EXPECT_EQ(xs[static_cast<std::size_t>(t)], scene.LeftHandX);
   EXPECT_EQ(cube.Hand, 1);
-  SetFixedSeed(std::nullopt);
 }
 
 TEST(FrameStep, OneFramePerBeatHasNoCarryAndNoOne) {
-  SetFixedSeed(5);
+  const FixedSeed fixed_seed(5);
   Scene scene;
   scene.NumCubes = 44;
   ComputeScene(scene, 1024, 768);
@@ -161,11 +161,10 @@ TEST(FrameStep, OneFramePerBeatHasNoCarryAndNoOne) {
       }
     }
   }
-  SetFixedSeed(std::nullopt);
 }
 
 TEST(FrameStep, OneCatchPerBeatOnceTheFirstThrowsComeDown) {
-  SetFixedSeed(3);
+  const FixedSeed fixed_seed(3);
   Scene scene;
   ComputeScene(scene, 1024, 768);
   InitializeJuggle(scene);
@@ -177,11 +176,10 @@ TEST(FrameStep, OneCatchPerBeatOnceTheFirstThrowsComeDown) {
     const bool beat_start = (frame + 1) % scene.BeatFrames == 0;
     ASSERT_EQ(caught, beat_start ? 1 : 0) << "frame " << frame;
   }
-  SetFixedSeed(std::nullopt);
 }
 
 TEST(JuggleStart, SixCubesInTheHands) {
-  SetFixedSeed(11);
+  const FixedSeed fixed_seed(11);
   Scene scene;
   ComputeScene(scene, 1024, 768);
   InitializeJuggle(scene);
@@ -203,7 +201,6 @@ TEST(JuggleStart, SixCubesInTheHands) {
   }
   EXPECT_EQ(scene.LightSource, (TVertex{370, 0, 100}));
   EXPECT_EQ(scene.Origin, (TVertex{0, 0, 0}));
-  SetFixedSeed(std::nullopt);
 }
 
 TEST(JuggleStart, FrameIsBlackButForTheCubes) {
@@ -226,7 +223,7 @@ TEST(JuggleStart, FrameIsBlackButForTheCubes) {
 }
 
 TEST(JuggleStart, RestartKeepsColoursAndSchedule) {
-  SetFixedSeed(21);
+  const FixedSeed fixed_seed(21);
   Scene scene;
   ComputeScene(scene, 1024, 768);
   InitializeJuggle(scene);
@@ -242,7 +239,6 @@ TEST(JuggleStart, RestartKeepsColoursAndSchedule) {
   }
   EXPECT_EQ(scene.Cubes[3].Hue, 127);
   for (int frame = 0; frame < 2000; ++frame) ProcessNextFrame(scene);  // must not fail
-  SetFixedSeed(std::nullopt);
 }
 
 }  // namespace

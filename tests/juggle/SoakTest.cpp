@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "FixedSeed.h"
 #include "juggle/Juggle.h"
 #include "juggle/SceneScale.h"
 #include "platform/Random.h"
@@ -27,7 +28,7 @@ class Soak : public testing::TestWithParam<SoakCase> {};
 
 TEST_P(Soak, InvariantsHoldEveryFrame) {
   const SoakCase& c = GetParam();
-  SetFixedSeed(2026);
+  const FixedSeed fixed_seed(2026);
   Scene scene;
   scene.NumCubes = c.cubes;
   scene.Rendered = c.rendered;
@@ -55,7 +56,6 @@ TEST_P(Soak, InvariantsHoldEveryFrame) {
     // One throw at the start of every beat, none in between.
     ASSERT_EQ(thrown_now, (frame + 1) % beat == 0 ? 1 : 0) << "frame " << frame;
   }
-  SetFixedSeed(std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(LongRuns, Soak,

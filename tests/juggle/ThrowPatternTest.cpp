@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FixedSeed.h"
 #include "juggle/SceneScale.h"
 #include "juggle/ThrowPattern.h"
 #include "platform/Random.h"
@@ -32,14 +33,13 @@ TEST(ThrowPattern, ThreeCubeExampleStepByStep) {
     EXPECT_EQ(scene.JuggleState, step.after);
   }
   // Beat 4: position 2 is free, so the first choice 1 is taken without a draw.
-  SetFixedSeed(7);
+  const FixedSeed fixed_seed(7);
   GetNextThrow(scene);
   EXPECT_EQ(scene.LastThrow, 1);
   EXPECT_EQ(scene.JuggleState, "111000");
   const double next = Random();
   SetFixedSeed(7);
   EXPECT_EQ(Random(), next) << "the first choice must not draw";
-  SetFixedSeed(std::nullopt);
 }
 
 TEST(ThrowPattern, OneCubeAlwaysThrowsOne) {
@@ -53,6 +53,7 @@ TEST(ThrowPattern, OneCubeAlwaysThrowsOne) {
 }
 
 TEST(ThrowPattern, TwoCubesFirstThrowIsTwoOrThree) {
+  const FixedSeed fixed_seed(1);
   for (std::uint64_t seed = 1; seed <= 50; ++seed) {
     SetFixedSeed(seed);
     Scene scene;
@@ -60,7 +61,6 @@ TEST(ThrowPattern, TwoCubesFirstThrowIsTwoOrThree) {
     GetNextThrow(scene);
     EXPECT_TRUE(scene.LastThrow == 2 || scene.LastThrow == 3) << scene.LastThrow;
   }
-  SetFixedSeed(std::nullopt);
 }
 
 TEST(ThrowPattern, FirstThrowsComeDownAfterTheLastStartingCube) {
@@ -75,7 +75,7 @@ TEST(ThrowPattern, FirstThrowsComeDownAfterTheLastStartingCube) {
 }
 
 TEST(ThrowPattern, InvariantsHoldOverLongRuns) {
-  SetFixedSeed(12345);
+  const FixedSeed fixed_seed(12345);
   for (std::int32_t cubes : {1, 2, 3, 6, 43, 44, 100, 1000}) {
     Scene scene;
     Start(scene, cubes);
@@ -93,7 +93,6 @@ TEST(ThrowPattern, InvariantsHoldOverLongRuns) {
       ASSERT_EQ(std::count(scene.JuggleState.begin(), scene.JuggleState.end(), '1'), cubes);
     }
   }
-  SetFixedSeed(std::nullopt);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "platform/IniFile.h"
 #include "platform/posix/Files.h"
 
@@ -40,14 +41,6 @@ std::string WriteError(Action action) {
 // A fresh folder per test, removed afterwards.
 class IniFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "quarlo-ini-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-    m_file = m_dir / "QuarloSS.INI";
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
   void Put(const std::string& content) const { std::ofstream(m_file, std::ios::binary) << content; }
   [[nodiscard]] std::string Get() const {
     std::ostringstream content;
@@ -64,8 +57,9 @@ class IniFileTest : public testing::Test {
     return names;
   }
 
-  fs::path m_dir;
-  fs::path m_file;
+  ScratchDirectory m_scratch;
+  fs::path m_dir = m_scratch.Path();
+  fs::path m_file = m_dir / "QuarloSS.INI";
 };
 
 // --- Reading integers and Booleans ------------------------------------------------------------

@@ -2,23 +2,23 @@
 
 #include <array>
 
+#include "FixedSeed.h"
 #include "platform/Random.h"
 
 namespace quarlo {
 namespace {
 
 TEST(Random, FixedSeedReplaysAtEveryRandomize) {
-  SetFixedSeed(42);
+  const FixedSeed fixed_seed(42);
   const std::int32_t a = Random(1000);
   const double b = Random();
   Randomize();
   EXPECT_EQ(Random(1000), a);
   EXPECT_EQ(Random(), b);
-  SetFixedSeed(std::nullopt);
 }
 
 TEST(Random, IntegersAreUniformOverTheRange) {
-  SetFixedSeed(7);
+  const FixedSeed fixed_seed(7);
   std::array<int, 7> counts{};
   constexpr int kDraws = 70000;
   for (int i = 0; i < kDraws; ++i) {
@@ -30,11 +30,10 @@ TEST(Random, IntegersAreUniformOverTheRange) {
   for (int count : counts) EXPECT_NEAR(count, kDraws / 7, 500);
   EXPECT_EQ(Random(0), 0);
   EXPECT_EQ(Random(1), 0);
-  SetFixedSeed(std::nullopt);
 }
 
 TEST(Random, RealsLieInTheHalfOpenUnitInterval) {
-  SetFixedSeed(3);
+  const FixedSeed fixed_seed(3);
   double sum = 0;
   for (int i = 0; i < 100000; ++i) {
     const double r = Random();
@@ -43,7 +42,6 @@ TEST(Random, RealsLieInTheHalfOpenUnitInterval) {
     sum += r;
   }
   EXPECT_NEAR(sum / 100000, 0.5, 0.01);
-  SetFixedSeed(std::nullopt);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "FixedSeed.h"
 #include "juggle/Juggle.h"
 #include "juggle/SceneScale.h"
 #include "platform/Random.h"
@@ -34,9 +35,10 @@ TEST_P(FrameDamageTest, SquaresBeforeAndAfterHoldEveryChangedPixel) {
   Scene scene;
   scene.NumCubes = c.cubes;
   scene.Rendered = c.rendered;
-  SetFixedSeed(7);
-  ComputeScene(scene, c.width, c.height);
-  SetFixedSeed(std::nullopt);
+  {
+    const FixedSeed fixed_seed(7);
+    ComputeScene(scene, c.width, c.height);
+  }
   InitializeJuggle(scene);
   const TBitmap& bitmap = scene.FrameBitmap;
   const auto size = static_cast<std::size_t>(bitmap.Width());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FakeSaverHost.h"
+#include "TempConfigHome.h"
 #include "platform/PasswordComponents.h"
 #include "ui/SaverForm.h"
 
@@ -21,7 +22,6 @@ namespace quarlo {
 namespace {
 
 using testing::FakeSaverHost;
-using testing::ScratchConfigHome;
 
 // What the component saw: the window it was given and the cursor counter at that moment.
 struct Call {
@@ -93,7 +93,7 @@ class PasswordCheckTest : public ::testing::Test {
     return std::string(QUARLO_TEST_COMPONENTS_DIR) + "/" + kind;
   }
 
-  ScratchConfigHome m_config;
+  TempConfigHome m_config;
   FakeSaverHost m_host;
   std::vector<std::string> m_load_attempts;
   int m_loaded = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FakeSaverHost.h"
+#include "TempConfigHome.h"
 #include "juggle/Juggle.h"
 #include "ui/SaverForm.h"
 
@@ -13,7 +14,6 @@ namespace quarlo {
 namespace {
 
 using testing::FakeSaverHost;
-using testing::ScratchConfigHome;
 
 // Every check finds a password in force and a component that refuses it, so the run goes on and
 // each check can be counted.
@@ -59,7 +59,7 @@ class SaverFormTest : public ::testing::Test {
                   RefusingPlatform(m_config.Write("user.reg", kPasswordInForce)));
   }
 
-  ScratchConfigHome m_config;
+  TempConfigHome m_config;
   FakeSaverHost m_host;
   Scene m_scene;
 };

@@ -63,7 +63,7 @@ TEST(ComponentPathTest, JoinsWithOneSeparator) {
 using Answer = int (*)();
 
 TEST(ComponentsTest, LoadsByAbsolutePathOnly) {
-  const testing::ScratchDirectory dir;
+  const ScratchDirectory dir;
   const std::filesystem::path module = QUARLO_TEST_COMPONENT;
   const struct {
     const char* name;

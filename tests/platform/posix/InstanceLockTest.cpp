@@ -16,7 +16,7 @@ namespace {
 std::string UserFileName() { return "QuarloSemaphore-" + std::to_string(::geteuid()); }
 
 TEST(InstanceLockFileTest, RuntimeDirectoryWhenUsableElseTempFolder) {
-  const testing::ScratchDirectory runtime;
+  const ScratchDirectory runtime;
   const std::filesystem::path regular_file = runtime.Write("file", "");
   const std::filesystem::path temp = "/some/temp";
   const std::filesystem::path fallback = temp / UserFileName();
@@ -65,7 +65,7 @@ TEST(InstanceLockFileTest, OneGuardPerDisplay) {
 }
 
 TEST(InstanceLockTest, SaversOnTwoDisplaysDoNotStopEachOther) {
-  const testing::ScratchDirectory dir;
+  const ScratchDirectory dir;
   InstanceLock first(InstanceLockFile(dir.Path().c_str(), ":0"));
   InstanceLock same_display(InstanceLockFile(dir.Path().c_str(), ":0.0"));
   InstanceLock other_display(InstanceLockFile(dir.Path().c_str(), ":1"));
@@ -75,7 +75,7 @@ TEST(InstanceLockTest, SaversOnTwoDisplaysDoNotStopEachOther) {
 }
 
 TEST(InstanceLockTest, OneHolderAtATimeUntilClosed) {
-  const testing::ScratchDirectory dir;
+  const ScratchDirectory dir;
   const std::filesystem::path file = dir.Path() / "QuarloSemaphore";
   InstanceLock first(file);
   InstanceLock second(file);
@@ -92,7 +92,7 @@ TEST(InstanceLockTest, OneHolderAtATimeUntilClosed) {
 }
 
 TEST(InstanceLockTest, AnotherProcessFindsItRunning) {
-  const testing::ScratchDirectory dir;
+  const ScratchDirectory dir;
   const std::filesystem::path file = dir.Path() / "QuarloSemaphore";
   InstanceLock holder(file);
   ASSERT_EQ(holder.Acquire(), LockResult::Acquired);
@@ -109,7 +109,7 @@ TEST(InstanceLockTest, AnotherProcessFindsItRunning) {
 }
 
 TEST(InstanceLockTest, ReleasedWhenTheHolderDies) {
-  const testing::ScratchDirectory dir;
+  const ScratchDirectory dir;
   const std::filesystem::path file = dir.Path() / "QuarloSemaphore";
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
@@ -135,7 +135,7 @@ TEST(InstanceLockTest, ReleasedWhenTheHolderDies) {
 
 // A program the saver starts must not inherit the guard.
 TEST(InstanceLockTest, DescriptorIsClosedOnExec) {
-  const testing::ScratchDirectory dir;
+  const ScratchDirectory dir;
   const std::filesystem::path file = dir.Path() / "QuarloSemaphore";
   InstanceLock lock(file);
   ASSERT_EQ(lock.Acquire(), LockResult::Acquired);
@@ -166,7 +166,7 @@ TEST(InstanceLockTest, RefusesAnythingButOwnRegularFile) {
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
-    const testing::ScratchDirectory dir;
+    const ScratchDirectory dir;
     std::filesystem::path file = dir.Path() / UserFileName();
     const std::filesystem::path target = dir.Path() / "target";
     switch (row.planted) {

@@ -144,7 +144,7 @@ TEST_P(RegistryFileTest, OpensAndReads) {
   if (row.kind == FileKind::Unreadable && ::geteuid() == 0) {
     GTEST_SKIP() << "root reads a file whatever its mode";
   }
-  const testing::ScratchDirectory dir;
+  const ScratchDirectory dir;
   const std::filesystem::path file = dir.Path() / "user.reg";
   if (row.kind == FileKind::Directory) std::filesystem::create_directory(file);
   if (row.kind == FileKind::Fifo) {
@@ -197,7 +197,7 @@ TEST(RegistryTest, AFailedReadOpensNothing) {
 }
 
 TEST(RegistryTest, DefaultFileIsUserRegInTheConfigDirectory) {
-  const testing::ScratchDirectory dir;
+  const ScratchDirectory dir;
   std::filesystem::create_directory(dir.Path() / "quarlo");
   dir.Write("quarlo/user.reg", Flag("dword:00000003"));
   const char* saved = std::getenv("XDG_CONFIG_HOME");

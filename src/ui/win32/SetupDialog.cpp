@@ -307,13 +307,13 @@ void SetupDialog::OnDpiChanged(UINT dpi, const RECT& suggested) {
 void SetupDialog::CreateControls() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   for (std::size_t i = 0; i < kControls.size(); ++i) {
-    const ControlSpec& spec = kControls[i];
-    const RECT rect = Scaled(spec.rect, kDesignDpi);
-    m_controls[i] =
-        CreateWindowExW(spec.ex_style, spec.window_class, Widened(spec.text).c_str(),
-                        WS_CHILD | WS_VISIBLE | spec.style, rect.left, rect.top,
-                        rect.right - rect.left, rect.bottom - rect.top, m_window,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+    const ControlSpec& control = kControls[i];
+    const RECT rect = Scaled(control.rect, kDesignDpi);
+    m_controls[i] = CreateWindowExW(
+        control.ex_style, control.window_class, Widened(control.text).c_str(),
+        WS_CHILD | WS_VISIBLE | control.style, rect.left, rect.top, rect.right - rect.left,
+        rect.bottom - rect.top, m_window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)),
+        instance, nullptr);
     if (m_controls[i] == nullptr) {
       throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
                               "a control of the setup dialog");

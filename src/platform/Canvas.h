@@ -135,6 +135,7 @@ class TCanvas {
 
   [[nodiscard]] TRect Bounds() const;
   void FillPolygon(std::span<const TPoint> points);
+  [[nodiscard]] bool OutlineInside(std::span<const TPoint> points);
   void FillEdgeRows(std::span<EdgeWalk> edges, std::span<std::int64_t> crossings,
                     std::int64_t first_row, std::int64_t last_row);
 

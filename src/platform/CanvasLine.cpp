@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/Canvas.h"
+#include "platform/InsideLine.h"
 #include "platform/RasterMath.h"
 
 namespace quarlo {
@@ -57,26 +58,20 @@ I64 WalkLine(Pixel* pixels, std::ptrdiff_t offset, std::ptrdiff_t major_step,
   }
 }
 
-// DrawThinLine when both ends are inside, as nearly all are: nothing to clip, and every number
-// fits 32 bits.
+// DrawThinLine when both ends are inside, as nearly all are.
 TRect DrawInsideThinLine(TBitmap& bitmap, TPoint from, TPoint to, Pixel pixel) {
   using I32 = std::int32_t;
   const I32 dx = to.X - from.X;
   const I32 dy = to.Y - from.Y;
+  if (dx == 0 && dy == 0) return {};
+  const I32 minor_moves =
+      raster::DrawInsideLine(bitmap.Scanline(0), bitmap.Width(), from, to, pixel);
   const bool x_major = Abs(dx) >= Abs(dy);
   const I32 da = x_major ? Abs(dx) : Abs(dy);
-  const I32 db = x_major ? Abs(dy) : Abs(dx);
-  if (da == 0) return {};
-  const std::ptrdiff_t width = bitmap.Width();
   const I32 a_sign = (x_major ? dx : dy) > 0 ? 1 : -1;
   const I32 b_sign = (x_major ? dy : dx) < 0 ? -1 : 1;
-  // As in DrawThinLine, with first = 0.
-  const I64 minor_moves =
-      WalkLine(bitmap.Scanline(from.Y) + from.X, 0, x_major ? a_sign : a_sign * width,
-               x_major ? b_sign * width : b_sign, da, da - (b_sign > 0 ? 1 : 0), I64{2} * db,
-               I64{2} * da, pixel);
   const I32 last_a = (x_major ? from.X : from.Y) + a_sign * (da - 1);
-  const I32 last_b = (x_major ? from.Y : from.X) + b_sign * static_cast<I32>(minor_moves);
+  const I32 last_b = (x_major ? from.Y : from.X) + b_sign * minor_moves;
   const I32 last_x = x_major ? last_a : last_b;
   const I32 last_y = x_major ? last_b : last_a;
   return TRect{std::min(from.X, last_x), std::min(from.Y, last_y), std::max(from.X, last_x) + 1,

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/Canvas.h"
+#include "platform/InsideLine.h"
 #include "platform/QuadFill.h"
 #include "platform/RasterMath.h"
 
@@ -35,11 +36,37 @@ void SortSmall(std::span<I64> values) {
 void TCanvas::Polygon(std::span<const TPoint> points) {
   if (points.empty()) return;
   FillPolygon(points);
+  if (Pen.Width <= 1 && OutlineInside(points)) return;
   // GDI draws the outline without using or moving the pen position.
   const TPoint pen_pos = m_pen_pos;
   m_pen_pos = points.back();
   for (const TPoint point : points) LineTo(point.X, point.Y);
   m_pen_pos = pen_pos;
+}
+
+// A cube's face: every corner inside, so the sides need no clipping and the changed rectangle is
+// the corners' box, since each corner starts a side that paints it (unless all are one point,
+// when nothing is painted). False, with nothing drawn, for any other polygon.
+bool TCanvas::OutlineInside(std::span<const TPoint> points) {
+  TPoint low = points.front();
+  TPoint high = low;
+  for (const TPoint point : points) {
+    low = TPoint{std::min(low.X, point.X), std::min(low.Y, point.Y)};
+    high = TPoint{std::max(high.X, point.X), std::max(high.Y, point.Y)};
+  }
+  if (low.X < 0 || low.Y < 0 || high.X >= m_bitmap->Width() || high.Y >= m_bitmap->Height()) {
+    return false;
+  }
+  if (low == high) return true;
+  const Pixel pixel = ColorToPixel(Pen.Color);
+  Pixel* const pixels = m_bitmap->Scanline(0);
+  TPoint from = points.back();
+  for (const TPoint to : points) {
+    raster::DrawInsideLine(pixels, m_bitmap->Width(), from, to, pixel);
+    from = to;
+  }
+  m_changed.Unite(TRect{low.X, low.Y, high.X + 1, high.Y + 1});
+  return true;
 }
 
 // Pixel (x, y) is the point (x, y). It is filled when an odd number of sides cross its row at or

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "platform/RasterMath.h"
 
@@ -15,59 +17,138 @@ using I64 = std::int64_t;
 // Corners below this keep every product of two coordinate differences within 32 bits.
 constexpr I32 kMaxCoordinate = (1 << 15) - 1;
 
-// One side walking down the rows from its upper corner: it crosses row y at x + rem / dy, and the
-// first pixel at or right of that is where the fill starts or stops.
-struct Side {
+// The line through one side, walking down the rows from the side's upper corner: it crosses row y
+// at x + rem / dy, and the first pixel at or right of that is where the fill starts or stops.
+// Past the side's lower corner it keeps following the line.
+struct SideLine {
   I32 x = 0;
   I32 rem = 0;
   I32 x_step = 0;
   I32 rem_step = 0;
   I32 dy = 1;
-
-  Side() = default;
-  Side(TPoint top, TPoint bottom) : x(top.X), dy(bottom.Y - top.Y) {
-    const I32 dx = bottom.X - top.X;
-    x_step = FloorDiv(dx, dy);
-    rem_step = dx - x_step * dy;
-  }
+  I32 first_row = std::numeric_limits<I32>::max();  // a level side crosses no row
+  bool left = false;                                // the fill lies right of it
 
   [[nodiscard]] I32 Crossing() const { return x + (rem > 0 ? 1 : 0); }
-  void Next() {
-    x += x_step;
-    rem += rem_step;
-    if (rem >= dy) {
-      rem -= dy;
-      ++x;
-    }
+  // Masks, not branches: which sides a small face's row meets cannot be predicted.
+  void Next(bool active) {
+    const I32 on = -static_cast<I32>(active);
+    rem += rem_step & on;
+    const I32 carry = rem >= dy ? 1 : 0;
+    rem -= dy & -carry;
+    x += (x_step & on) + carry;
   }
 };
 
-// One chain of sides from the top corner to the bottom one, going round the quadrilateral in the
-// direction `step` (1 or 3, that is -1 modulo 4).
-class Chain {
- public:
-  Chain(std::span<const TPoint, 4> corners, std::size_t top, std::size_t step)
-      : m_corners(corners), m_at(top), m_step(step), m_end_row(corners[top].Y) {}
-
-  // The side that covers row y; rows come one by one from the top corner's.
-  Side& At(I32 y) {
-    while (m_end_row <= y) {
-      const std::size_t next = (m_at + m_step) % 4;
-      // A level side covers no row; the one after it starts on this row.
-      if (m_corners[next].Y > y) m_side = Side(m_corners[m_at], m_corners[next]);
-      m_end_row = m_corners[next].Y;
-      m_at = next;
-    }
-    return m_side;
-  }
-
- private:
-  std::span<const TPoint, 4> m_corners;
-  std::size_t m_at;
-  std::size_t m_step;
-  I32 m_end_row;
-  Side m_side;
+// Which side of its line a side keeps the fill on. The fill is the intersection of the sides'
+// half-planes: a convex quadrilateral lies inside every side's line, so on each row the lines of
+// the sides that do not bound that row cross it further out and change nothing. Going round with
+// the turns to the right (y grows downwards), a side that goes up has the fill on its right.
+struct Side {
+  TPoint upper;
+  I32 dx = 0;
+  I32 dy = 0;        // 0 for a level side, which crosses no row and bounds nothing
+  bool left = true;  // the fill lies right of it
 };
+using Sides = std::array<Side, 4>;
+
+// Selects rather than branches here and below: a small face's sides and rows come in no order a
+// branch predictor could learn.
+[[nodiscard]] Sides SidesOf(std::span<const TPoint, 4> corners, bool up_is_left) {
+  Sides sides;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const TPoint a = corners[i];
+    const TPoint b = corners[(i + 1) % 4];
+    const bool down = b.Y > a.Y;
+    const bool level = a.Y == b.Y;
+    const TPoint upper{down ? a.X : b.X, down ? a.Y : b.Y};
+    const I32 dx = (down ? b.X - a.X : a.X - b.X) & -static_cast<I32>(!level);
+    sides[i] = Side{upper, dx, down ? b.Y - a.Y : a.Y - b.Y, level || down != up_is_left};
+  }
+  return sides;
+}
+
+// Row by row: a row's span starts at the rightmost crossing of the left sides' lines and stops
+// at the leftmost crossing of the right sides' lines.
+TRect FillRows(TBitmap& bitmap, const Sides& sides, I32 top, I32 bottom, Pixel pixel) {
+  std::array<SideLine, 4> lines;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Side& side = sides[i];
+    if (side.dy == 0) continue;
+    SideLine& line = lines[i];
+    line.x = side.upper.X;
+    line.dy = side.dy;
+    line.x_step = FloorDiv(side.dx, side.dy);
+    line.rem_step = side.dx - line.x_step * side.dy;
+    line.first_row = side.upper.Y;
+    line.left = side.left;
+  }
+  I32 left = bitmap.Width();
+  I32 right = 0;
+  I32 first_row = -1;
+  I32 last_row = -1;
+  for (I32 y = top; y < bottom; ++y) {
+    I32 from = std::numeric_limits<I32>::min();
+    I32 to = std::numeric_limits<I32>::max();
+    for (SideLine& line : lines) {
+      const bool active = y >= line.first_row;
+      const I32 crossing = line.Crossing();
+      from = active && line.left ? std::max(from, crossing) : from;
+      to = active && !line.left ? std::min(to, crossing) : to;
+      line.Next(active);
+    }
+    if (from >= to) continue;
+    Pixel* const row = bitmap.Scanline(y);
+    for (I32 x = from; x < to; ++x) row[x] = pixel;
+    left = std::min(left, from);
+    right = std::max(right, to);
+    first_row = first_row < 0 ? y : first_row;
+    last_row = y;
+  }
+  if (first_row < 0) return TRect{};
+  return TRect{left, first_row, right, last_row + 1};
+}
+
+// Four pixels side by side: SSE2 on x86, plain code where there is no vector unit.
+using Lanes = I32 __attribute__((vector_size(4 * sizeof(I32))));
+constexpr I32 kLanes = 4;
+// Faces up to this wide (a thousand cubes' are 5 pixels) go four pixels at a time.
+constexpr I32 kMaxNarrowWidth = 4 * kLanes;
+
+// The same pixels, tested four at a time against every side's edge function instead of walking
+// crossings: pixel (x, y) is in when (x - upper.X) dy - (y - upper.Y) dx >= 0 for each left side
+// and < 0 for each right side, the two forms of "at or right of the crossing" and "left of it".
+// The pixels of a group of four outside the face are written back unchanged. Expects a bitmap
+// at least kLanes wide and a face at most kMaxNarrowWidth wide.
+void FillNarrow(TBitmap& bitmap, const Sides& sides, I32 left, I32 top, I32 right, I32 bottom,
+                Pixel pixel) {
+  const Lanes paint = Lanes{} + static_cast<I32>(pixel);
+  for (I32 group = left; group < right; group += kLanes) {
+    // A group past the right border moves back inside; the lanes it repeats come out the same.
+    const I32 x0 = std::min(group, bitmap.Width() - kLanes);
+    // Each side as e >= 0 for the pixels on its inner side: right sides negated, less one.
+    std::array<Lanes, 4> edge;
+    std::array<I32, 4> row_step;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const auto [upper, dx, dy, is_left] = sides[i];
+      const I32 sign = 2 * static_cast<I32>(is_left) - 1;
+      const I32 at =
+          sign * ((x0 - upper.X) * dy - (top - upper.Y) * dx) + static_cast<I32>(is_left) - 1;
+      const I32 across = sign * dy;
+      edge[i] = Lanes{at, at + across, at + 2 * across, at + 3 * across};
+      row_step[i] = -sign * dx;
+    }
+    Pixel* at = bitmap.Scanline(top) + x0;
+    for (I32 y = top; y < bottom; ++y, at += bitmap.Width()) {
+      const Lanes inside = (edge[0] | edge[1] | edge[2] | edge[3]) >= 0;
+      Lanes old;
+      std::memcpy(&old, at, sizeof old);
+      const Lanes merged = (paint & inside) | (old & ~inside);
+      std::memcpy(at, &merged, sizeof merged);
+      for (std::size_t i = 0; i < 4; ++i) edge[i] += row_step[i];
+    }
+  }
+}
 
 }  // namespace
 
@@ -97,37 +178,24 @@ std::optional<TRect> FillConvexQuad(TBitmap& bitmap, std::span<const TPoint, 4> 
   }
   if ((left_turns > 0) == (right_turns > 0)) return std::nullopt;
 
-  std::size_t top = 0;
-  std::size_t bottom = 0;
-  for (std::size_t i = 1; i < 4; ++i) {
-    if (corners[i].Y < corners[top].Y) top = i;
-    if (corners[i].Y > corners[bottom].Y) bottom = i;
+  I32 left = corners[0].X;
+  I32 right = corners[0].X;
+  I32 top = corners[0].Y;
+  I32 bottom = corners[0].Y;
+  for (const TPoint corner : corners) {
+    left = std::min(left, corner.X);
+    right = std::max(right, corner.X);
+    top = std::min(top, corner.Y);
+    bottom = std::max(bottom, corner.Y);
   }
-  Chain forward(corners, top, 1);
-  Chain backward(corners, top, 3);
-  I32 left = width;
-  I32 right = 0;
-  I32 first_row = -1;
-  I32 last_row = -1;
-  for (I32 y = corners[top].Y; y < corners[bottom].Y; ++y) {
-    Side& a = forward.At(y);
-    Side& b = backward.At(y);
-    const I32 a_x = a.Crossing();
-    const I32 b_x = b.Crossing();
-    const I32 from = std::min(a_x, b_x);
-    const I32 to = std::max(a_x, b_x);
-    a.Next();
-    b.Next();
-    if (from >= to) continue;
-    Pixel* const row = bitmap.Scanline(y);
-    for (I32 x = from; x < to; ++x) row[x] = pixel;
-    left = std::min(left, from);
-    right = std::max(right, to);
-    if (first_row < 0) first_row = y;
-    last_row = y;
+  const Sides sides = SidesOf(corners, right_turns > 0);
+  // The corners' box holds the fill, which never reaches the right or bottom corner. It is no
+  // larger than the box Polygon's outline paints, as long as every corner is on the bitmap.
+  if (right - left <= kMaxNarrowWidth && width >= kLanes && right < width && bottom < height) {
+    FillNarrow(bitmap, sides, left, top, right, bottom, pixel);
+    return TRect{left, top, right, bottom};
   }
-  if (first_row < 0) return TRect{};
-  return TRect{left, first_row, right, last_row + 1};
+  return FillRows(bitmap, sides, top, bottom, pixel);
 }
 
 }  // namespace quarlo::raster

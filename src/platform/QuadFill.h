@@ -11,8 +11,8 @@ namespace quarlo::raster {
 
 // Fills a convex quadrilateral (repeated corners and corners on a straight side allowed, no area
 // not) whose corners lie inside the bitmap, its right and bottom borders included, by the
-// even-odd rule of TCanvas::Polygon, and returns the rectangle it changed (empty when no pixel
-// was in). Any other quadrilateral gets nullopt, with nothing drawn.
+// even-odd rule of TCanvas::Polygon, and returns a rectangle that holds every pixel it changed,
+// within the corners' box. Any other quadrilateral gets nullopt, with nothing drawn.
 [[nodiscard]] std::optional<TRect> FillConvexQuad(TBitmap& bitmap,
                                                   std::span<const TPoint, 4> corners, Pixel pixel);
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Canvas.h"
@@ -576,47 +577,58 @@ TEST(CanvasPolygon, ConvexQuadFastPathMatchesEvenOddFill) {
         << Describe({c.corners[0], c.corners[1], c.corners[2], c.corners[3]});
   }
 
+  // Faces up to 16 pixels wide are filled four pixels at a time, wider ones row by row; the
+  // larger sheet has room for both.
   Coordinates random(5);
-  int taken = 0;
-  for (int i = 0; i < 20000; ++i) {
-    std::array<TPoint, 4> corners;
-    for (TPoint& corner : corners) corner = TPoint{random.Within(-1, 13), random.Within(-1, 11)};
-    if (i % 2 == 0) {  // a turned square as a cube shows it, give or take a pixel per corner
-      const TPoint centre{random.Within(4, 8), random.Within(4, 6)};
-      const TPoint u{random.Within(-3, 3), random.Within(-3, 3)};
-      const TPoint v{-u.Y + random.Within(-2, 2), u.X + random.Within(-2, 2)};
-      const std::array<TPoint, 4> offsets = {{u, v, {-u.X, -u.Y}, {-v.X, -v.Y}}};
-      for (std::size_t k = 0; k < 4; ++k) {
-        corners[k] = TPoint{centre.X + offsets[k].X + random.Within(-1, 1),
-                            centre.Y + offsets[k].Y + random.Within(-1, 1)};
+  for (const auto& [w, h] : {std::pair{12, 10}, std::pair{40, 24}}) {
+    SCOPED_TRACE(::testing::Message() << "sheet " << w << "x" << h);
+    int taken = 0;
+    for (int i = 0; i < 20000; ++i) {
+      std::array<TPoint, 4> corners;
+      for (TPoint& corner : corners) {
+        corner = TPoint{random.Within(-1, w + 1), random.Within(-1, h + 1)};
       }
-    }
-    const std::vector<TPoint> points(corners.begin(), corners.end());
-    const std::string described = Describe({corners[0], corners[1], corners[2], corners[3]});
-    Sheet sheet(12, 10);
-    const std::optional<TRect> changed =
-        raster::FillConvexQuad(sheet.bitmap, corners, ColorToPixel(kPaint));
-    Picture expected(12, 10);
-    if (changed) {
-      ++taken;
-      ReferenceFill(expected, points, 'o');
-      ASSERT_EQ(*changed, PaintedBox(sheet.bitmap)) << described;
-    }
-    ASSERT_EQ(Drawn(sheet.bitmap), expected.text) << described;
+      if (i % 2 == 0) {  // a turned square as a cube shows it, give or take a pixel per corner
+        const std::int32_t reach = h / 3;
+        const TPoint centre{random.Within(reach + 1, w - reach - 1),
+                            random.Within(reach + 1, h - reach - 1)};
+        const TPoint u{random.Within(-reach, reach), random.Within(-reach, reach)};
+        const TPoint v{-u.Y + random.Within(-2, 2), u.X + random.Within(-2, 2)};
+        const std::array<TPoint, 4> offsets = {{u, v, {-u.X, -u.Y}, {-v.X, -v.Y}}};
+        for (std::size_t k = 0; k < 4; ++k) {
+          corners[k] = TPoint{centre.X + offsets[k].X + random.Within(-1, 1),
+                              centre.Y + offsets[k].Y + random.Within(-1, 1)};
+        }
+      }
+      const std::vector<TPoint> points(corners.begin(), corners.end());
+      const std::string described = Describe({corners[0], corners[1], corners[2], corners[3]});
+      Sheet sheet(w, h);
+      const std::optional<TRect> changed =
+          raster::FillConvexQuad(sheet.bitmap, corners, ColorToPixel(kPaint));
+      Picture expected(w, h);
+      if (changed) {
+        ++taken;
+        ReferenceFill(expected, points, 'o');
+        const TRect painted = PaintedBox(sheet.bitmap);
+        ASSERT_TRUE(painted.IsEmpty() || changed->United(painted) == *changed) << described;
+        ASSERT_EQ(*changed, changed->Intersected(TRect{0, 0, w, h})) << described;
+      }
+      ASSERT_EQ(Drawn(sheet.bitmap), expected.text) << described;
 
-    Sheet outlined(12, 10);
-    outlined.canvas.Polygon(points);
-    Picture expected_outlined(12, 10);
-    ReferenceFill(expected_outlined, points, 'o');
-    for (std::size_t k = 0; k < points.size(); ++k) {
-      ReferenceLine(expected_outlined, points[(k + 3) % 4], points[k], '#');
+      Sheet outlined(w, h);
+      outlined.canvas.Polygon(points);
+      Picture expected_outlined(w, h);
+      ReferenceFill(expected_outlined, points, 'o');
+      for (std::size_t k = 0; k < points.size(); ++k) {
+        ReferenceLine(expected_outlined, points[(k + 3) % 4], points[k], '#');
+      }
+      ASSERT_EQ(Drawn(outlined.bitmap), expected_outlined.text) << described;
+      ASSERT_EQ(outlined.canvas.TakeChangedRect(), PaintedBox(outlined.bitmap)) << described;
     }
-    ASSERT_EQ(Drawn(outlined.bitmap), expected_outlined.text) << described;
-    ASSERT_EQ(outlined.canvas.TakeChangedRect(), PaintedBox(outlined.bitmap)) << described;
+    // Both kinds come in plenty.
+    EXPECT_GT(taken, 4000);
+    EXPECT_LT(taken, 16000);
   }
-  // Both kinds come in plenty.
-  EXPECT_GT(taken, 4000);
-  EXPECT_LT(taken, 16000);
 }
 
 // Every operation with any coordinates: nothing written outside the bitmap (AddressSanitizer

@@ -10,7 +10,6 @@
 namespace quarlo {
 namespace {
 
-using Extended = long double;
 using Scratch = std::array<TVertex, kVertexCount>;
 
 // Corners turn about the cube's centre, normals about the origin, as pure directions.
@@ -66,8 +65,49 @@ void RotateCube(TCube& cube, const TVertex& origin, Scratch& a, Scratch& b) {
   cube.FarCorner = far;
 }
 
+// For each corner, the three faces that do not hold it, in drawing order: the faces a cube shows
+// when that corner is the far one. Looking them up spares DrawCubes a branch per face that no
+// predictor can learn, half the faces being turned away.
+constexpr std::array<std::array<std::uint8_t, 3>, kCornerCount> kFacesShown = [] {
+  std::array<std::array<std::uint8_t, 3>, kCornerCount> shown{};
+  for (std::uint8_t corner = 0; corner < kCornerCount; ++corner) {
+    std::size_t count = 0;
+    for (std::uint8_t face = 0; face < kFaces.size(); ++face) {
+      const auto& c = kFaces[face];
+      if (c[0] == corner || c[1] == corner || c[2] == corner || c[3] == corner) continue;
+      shown[corner][count++] = face;
+    }
+  }
+  return shown;
+}();
+
 TColor EdgeColor(const TCube& cube) {
   return TripleToColor(HLSToRGB({cube.Hue, cube.Lum, cube.Sat}));
+}
+
+// The colour of the face whose first corner is c0: its hue, lit by the angle to the light.
+TColor FaceColor(const TCube& cube, std::uint8_t c0, const TVertex& light_source) {
+  const TVertices& v = cube.Vertices;
+  const TVertex light = UnitVector(Subtract(light_source, v[c0]));
+  const TVertex normal = v[kFirstNormal + c0];
+  const float d = DotProduct(normal, light);
+  // 150 d is exact in double precision (a float's 24 bits times 8), so truncating it matches
+  // extended precision without switching the x87 rounding mode.
+  const float lit = d > 0 ? d : 0.0f;  // a select, not a branch
+  const std::int32_t lum = 60 + static_cast<std::int32_t>(150 * double{lit});
+  return TripleToColor(HLSToRGB({cube.Hue, lum, cube.Sat}));
+}
+
+void FillFace(const TCube& cube, const std::array<std::uint8_t, 4>& corners, TColor color,
+              TCanvas& canvas) {
+  const TVertices& v = cube.Vertices;
+  canvas.Pen.Color = color;
+  canvas.Brush.Color = color;
+  std::array<TPoint, 4> points;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i] = {ToPixel(v[corners[i]].x), ToPixel(v[corners[i]].y)};
+  }
+  canvas.Polygon(points);
 }
 
 }  // namespace
@@ -82,21 +122,7 @@ void DrawFace(const TCube& cube, std::uint8_t c0, std::uint8_t c1, std::uint8_t 
               const TVertex& light_source, TCanvas& canvas) {
   const std::uint8_t far = cube.FarCorner;
   if (far == c0 || far == c1 || far == c2 || far == c3) return;  // turned away from the viewer
-  const TVertices& v = cube.Vertices;
-  const TVertex light = UnitVector(Subtract(light_source, v[c0]));
-  const TVertex normal = v[kFirstNormal + c0];
-  const float d = DotProduct(normal, light);
-  const std::int32_t lum = d > 0 ? 60 + static_cast<std::int32_t>(150 * Extended{d}) : 60;
-  const TColor color = TripleToColor(HLSToRGB({cube.Hue, lum, cube.Sat}));
-  canvas.Pen.Color = color;
-  canvas.Brush.Color = color;
-  const std::array<TPoint, 4> points = {{
-      {ToPixel(v[c0].x), ToPixel(v[c0].y)},
-      {ToPixel(v[c1].x), ToPixel(v[c1].y)},
-      {ToPixel(v[c2].x), ToPixel(v[c2].y)},
-      {ToPixel(v[c3].x), ToPixel(v[c3].y)},
-  }};
-  canvas.Polygon(points);
+  FillFace(cube, {c0, c1, c2, c3}, FaceColor(cube, c0, light_source), canvas);
 }
 
 void DrawEdge(const TCube& cube, std::int32_t first, std::int32_t second, TCanvas& canvas) {
@@ -110,8 +136,14 @@ void DrawEdge(const TCube& cube, std::int32_t first, std::int32_t second, TCanva
 void DrawCubes(std::span<const TCube> cubes, const RenderSettings& settings, TCanvas& canvas) {
   for (const TCube& cube : cubes) {
     if (settings.Rendered) {
-      for (const auto& face : kFaces) {
-        DrawFace(cube, face[0], face[1], face[2], face[3], settings.LightSource, canvas);
+      // The three colours first: their square roots and divisions then overlap.
+      const auto& shown = kFacesShown[cube.FarCorner];
+      std::array<TColor, 3> colors;
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        colors[i] = FaceColor(cube, kFaces[shown[i]][0], settings.LightSource);
+      }
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        FillFace(cube, kFaces[shown[i]], colors[i], canvas);
       }
     } else {
       // The twelve edges share one colour and eight corners; converting them once per cube, not

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "juggle/Scene.h"
@@ -21,12 +22,19 @@ namespace quarlo {
 [[nodiscard]] std::vector<TRect> CubeStepRects(const std::vector<TRect>& before,
                                                const Scene& scene);
 
-// Up to this many cubes a frame pushes one rectangle per cube; beyond, one rectangle around the
-// changes, as hundreds of small puts cost the server more than one large one.
+// Up to this many cubes a frame pushes one rectangle per cube; beyond, bands of tiles, as
+// hundreds of small puts cost the server more than a few larger ones.
 inline constexpr std::size_t kMaxCubeRects = 12;
-// What a window shows anew after a step that changed `changed`: CubeStepRects while there are at
-// most kMaxCubeRects cubes (`before` is EachCubeSquare before the step, else empty) and they hold
-// the change, otherwise the changed rectangle.
+// The side of the tiles that many cubes' changes are pushed in.
+inline constexpr std::int32_t kDamageTile = 64;
+
+// The kDamageTile tiles that any of rects touches, clipped to clip, as few rectangles: runs of
+// tiles along a row, joined with the rows below while the runs line up. They do not overlap.
+[[nodiscard]] std::vector<TRect> TileRects(const std::vector<TRect>& rects, const TRect& clip);
+
+// What a window shows anew after a step that changed `changed`, given `before`, EachCubeSquare
+// before the step: CubeStepRects while there are at most kMaxCubeRects cubes, else their tiles;
+// the changed rectangle alone should the step have drawn outside the squares.
 [[nodiscard]] std::vector<TRect> StepDamage(const std::vector<TRect>& before, const Scene& scene,
                                             const TRect& changed);
 

@@ -79,12 +79,11 @@ class HackPicture {
     return ok && CopyFrame(frame);
   }
 
-  // One frame step; only what it changed goes to the window, a rectangle per cube while they
-  // are few.
+  // One frame step; only what it changed goes to the window: a rectangle per cube while they
+  // are few, else the tiles they touch.
   bool Step() {
     if (!m_has_cubes) return true;
-    const std::vector<TRect> before =
-        m_scene.Cubes.size() <= kMaxCubeRects ? EachCubeSquare(m_scene) : std::vector<TRect>{};
+    const std::vector<TRect> before = EachCubeSquare(m_scene);
     ProcessNextFrame(m_scene);
     for (const TRect& rect :
          StepDamage(before, m_scene, m_scene.FrameBitmap.Canvas().TakeChangedRect())) {

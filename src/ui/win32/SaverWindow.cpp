@@ -16,8 +16,6 @@ namespace {
 
 constexpr UINT kTimer1Interval = 35;  // milliseconds
 constexpr UINT_PTR kTimer1 = 1;
-// Up to this many erase squares (before and after a step) are pushed one by one.
-constexpr std::size_t kMaxDamageSquares = 24;
 // A close request from outside, handled after the message that brought it.
 constexpr UINT kCloseRequest = WM_APP + 1;
 
@@ -149,23 +147,13 @@ class SaverWindow final : private SaverHost {
     if (m_closed) return;
     // A window the system never activates juggles all the same.
     if (!m_form.Activated()) OnActivate();
-    // Only the cubes' squares before and after the step while there are few of them.
-    const bool by_squares = 2 * m_scene.Cubes.size() <= kMaxDamageSquares;
-    std::vector<TRect> damage = by_squares ? CubeSquares(m_scene) : std::vector<TRect>{};
+    // Only the cubes' squares before and after the step, or the tiles they touch.
+    const std::vector<TRect> before = EachCubeSquare(m_scene);
     m_form.Timer1Timer();
     if (m_closed) return;
-    const TRect changed = m_scene.FrameBitmap.Canvas().TakeChangedRect();
-    if (changed.IsEmpty()) return;
-    if (by_squares) {
-      const std::vector<TRect> after = CubeSquares(m_scene);
-      damage.insert(damage.end(), after.begin(), after.end());
-      TRect bounds;
-      for (const TRect& square : damage) bounds.Unite(square);
-      // Should the step ever draw outside the squares, the whole changed rectangle goes out.
-      if (bounds.Intersected(changed) != changed) damage = {changed};
-    } else {
-      damage = {changed};
-    }
+    const std::vector<TRect> damage =
+        StepDamage(before, m_scene, m_scene.FrameBitmap.Canvas().TakeChangedRect());
+    if (damage.empty()) return;
     const HDC dc = ::GetDC(m_window);
     if (dc == nullptr) return;
     for (const TRect& rect : damage) PushFrame(dc, rect);

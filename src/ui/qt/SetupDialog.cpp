@@ -4,12 +4,14 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
+#include <array>
 #include <exception>
 
 #include "platform/StrToInt.h"
@@ -133,6 +135,8 @@ Form2Dialog::Form2Dialog(Scene& scene, QWidget* parent)
   connect(RadioButton1, &QRadioButton::toggled, this, tab_stop_on_checked);
   connect(RadioButton2, &QRadioButton::toggled, this, tab_stop_on_checked);
   tab_stop_on_checked();
+  RadioButton1->installEventFilter(this);
+  RadioButton2->installEventFilter(this);
   SpinEdit1->setFocus();
 
   connect(BitBtn1, &QPushButton::clicked, this,
@@ -150,6 +154,26 @@ Form2Dialog::Form2Dialog(Scene& scene, QWidget* parent)
 bool Form2Dialog::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) Handle([this] { m_form.FormActivate(); });
   return QDialog::event(event);
+}
+
+// In a group of radio buttons every arrow key moves the choice, Up and Left to the previous one,
+// Down and Right to the next, going round at either end, as Windows dialogs do; Qt moves only in
+// the arrow's direction on the screen, and not round.
+bool Form2Dialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  const bool back = key == Qt::Key_Up || key == Qt::Key_Left;
+  if (!back && key != Qt::Key_Down && key != Qt::Key_Right) {
+    return QDialog::eventFilter(watched, event);
+  }
+  const std::array<QRadioButton*, 2> group = {RadioButton1, RadioButton2};
+  const auto at = std::find(group.begin(), group.end(), watched);
+  if (at == group.end()) return QDialog::eventFilter(watched, event);
+  const auto index = static_cast<std::size_t>(at - group.begin());
+  QRadioButton* const next = group[(index + (back ? group.size() - 1 : 1)) % group.size()];
+  next->setChecked(true);
+  next->setFocus(Qt::TabFocusReason);
+  return true;
 }
 
 std::string Form2Dialog::SpinEdit1Text() const { return SpinEdit1->text().toStdString(); }

@@ -48,6 +48,7 @@ class Form2Dialog : public QDialog, private TForm2Host {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   [[nodiscard]] std::string SpinEdit1Text() const override;

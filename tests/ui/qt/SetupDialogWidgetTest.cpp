@@ -98,9 +98,14 @@ TEST_F(SetupDialogTest, TabEntersTheCubeTypeAtTheChoiceAndTheArrowsMoveIt) {
   } kRows[] = {
       {"Rendered1=1\r\n", Qt::Key_Up, "Rendered1=0\r\n"},
       {"Rendered1=0\r\n", Qt::Key_Down, "Rendered1=1\r\n"},
+      {"Rendered1=1\r\n", Qt::Key_Left, "Rendered1=0\r\n"},
+      {"Rendered1=0\r\n", Qt::Key_Right, "Rendered1=1\r\n"},
+      // Round the group at either end.
+      {"Rendered1=1\r\n", Qt::Key_Down, "Rendered1=0\r\n"},
+      {"Rendered1=0\r\n", Qt::Key_Up, "Rendered1=1\r\n"},
   };
   for (const auto& row : kRows) {
-    SCOPED_TRACE(row.loaded);
+    SCOPED_TRACE(::testing::Message() << row.loaded << " key " << row.arrow);
     TempConfigHome config;
     config.Put(kSettingsHeader + "NumCubes1=6\r\n" + row.loaded);
     Scene scene;

@@ -26,6 +26,17 @@ constexpr const char* kRightPassword = "juggle 7 cubes";
 constexpr const char* kDialogTitle = "Quarlo";
 constexpr const char* kFlagOn = "\"ScreenSaveUsePassword\"=dword:00000001";
 
+// A run with a password in force, which locks, and one without.
+struct LockRow {
+  const char* name;
+  const char* flag_line;
+  bool locked;
+};
+constexpr LockRow kLockRows[] = {
+    {"password in force", kFlagOn, true},
+    {"no password", "\"ScreenSaveUsePassword\"=dword:00000000", false},
+};
+
 void WriteFile(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << text;
@@ -352,15 +363,7 @@ TEST(PasswordLock, TheDialogGetsTheKeysEvenWhenAnotherProgramTakesTheFocus) {
 }
 
 TEST(PasswordLock, AnotherProgramGetsNoKeysWhileAPasswordIsInForce) {
-  const struct {
-    const char* name;
-    const char* flag_line;
-    bool locked;
-  } kRows[] = {
-      {"password in force", kFlagOn, true},
-      {"no password", "\"ScreenSaveUsePassword\"=dword:00000000", false},
-  };
-  for (const auto& row : kRows) {
+  for (const LockRow& row : kLockRows) {
     SCOPED_TRACE(row.name);
     SaverRun run({row.flag_line});
     ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
@@ -416,15 +419,7 @@ TEST(PasswordLock, AGrabHeldByAnotherProgramEndsALockThatCannotBeHadAndWaitsForA
 }
 
 TEST(PasswordLock, ACloseRequestToTheSaverWindowIsInputForThePasswordCheck) {
-  const struct {
-    const char* name;
-    const char* flag_line;
-    bool locked;
-  } kRows[] = {
-      {"password in force", kFlagOn, true},
-      {"no password", "\"ScreenSaveUsePassword\"=dword:00000000", false},
-  };
-  for (const auto& row : kRows) {
+  for (const LockRow& row : kLockRows) {
     SCOPED_TRACE(row.name);
     SaverRun run({row.flag_line});
     ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();

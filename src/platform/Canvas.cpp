@@ -15,9 +15,28 @@ void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   std::vector<Pixel> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                             ColorToPixel(clWhite));
   m_pixels.swap(pixels);
+  m_memory.reset();
+  m_data = m_pixels.data();
   m_width = width;
   m_height = height;
   m_canvas.m_changed = width > 0 && height > 0 ? TRect{0, 0, width, height} : TRect{};
+}
+
+bool TBitmap::UseMemory(std::shared_ptr<PixelMemory> memory) {
+  const std::span<const Pixel> picture = Pixels();
+  if (memory) {
+    if (memory->Size() < picture.size()) return false;
+    std::copy(picture.begin(), picture.end(), memory->Pixels());
+    m_pixels = {};
+    m_data = memory->Pixels();
+  } else {
+    if (!m_memory) return true;
+    std::vector<Pixel> own(picture.begin(), picture.end());
+    m_pixels.swap(own);
+    m_data = m_pixels.data();
+  }
+  m_memory = std::move(memory);
+  return true;
 }
 
 TRect TCanvas::Bounds() const { return TRect{0, 0, m_bitmap->Width(), m_bitmap->Height()}; }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -96,6 +98,16 @@ struct TBrush {
 
 class TBitmap;
 
+// Memory that a bitmap's pixels can live in instead of its own, such as memory that the display
+// server reads frames from.
+class PixelMemory {
+ public:
+  virtual ~PixelMemory() = default;
+  [[nodiscard]] virtual Pixel* Pixels() = 0;
+  // How many pixels it holds.
+  [[nodiscard]] virtual std::size_t Size() const = 0;
+};
+
 // Draws into one bitmap. Every operation clips to the bitmap, so any coordinates are safe.
 class TCanvas {
  public:
@@ -162,12 +174,20 @@ class TBitmap {
   [[nodiscard]] const TCanvas& Canvas() const { return m_canvas; }
 
   [[nodiscard]] Pixel* Scanline(std::int32_t y) {
-    return m_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
+    return m_data + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
   }
   [[nodiscard]] const Pixel* Scanline(std::int32_t y) const {
-    return m_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
+    return m_data + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
   }
-  [[nodiscard]] std::span<const Pixel> Pixels() const { return m_pixels; }
+  [[nodiscard]] std::span<const Pixel> Pixels() const {
+    return {m_data, static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height)};
+  }
+  // Moves the picture into memory, where the bitmap keeps its pixels until its size changes;
+  // null moves it back into memory of its own. False, leaving the pixels where they are, when
+  // memory holds fewer than Width() * Height().
+  bool UseMemory(std::shared_ptr<PixelMemory> memory);
+  // The memory the pixels live in, null while they are the bitmap's own.
+  [[nodiscard]] const PixelMemory* Memory() const { return m_memory.get(); }
   [[nodiscard]] TColor ColorAt(std::int32_t x, std::int32_t y) const {
     return PixelToColor(Scanline(y)[x]);
   }
@@ -176,6 +196,8 @@ class TBitmap {
   std::int32_t m_width = 0;
   std::int32_t m_height = 0;
   std::vector<Pixel> m_pixels;
+  std::shared_ptr<PixelMemory> m_memory;
+  Pixel* m_data = nullptr;  // m_pixels' or m_memory's
   TCanvas m_canvas;
 };
 

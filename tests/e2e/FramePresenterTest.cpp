@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -112,6 +113,33 @@ TEST_P(FramePresenterCase, WindowShowsWhatWasPut) {
         << "outside the bitmap nothing is put";
     EXPECT_EQ(presenter.SharedMemory(), GetParam().shared_memory);
   }
+
+  // A bitmap in the presenter's frame memory: the server reads it where it is, frame after frame
+  // as the saver draws them, and the memory outlives the presenter.
+  TBitmap bitmap(kWidth, kHeight);
+  {
+    FramePresenter presenter(c, window, false);
+    ASSERT_EQ(presenter.Status(), PresenterStatus::Ready);
+    std::shared_ptr<PixelMemory> memory = presenter.FrameMemory(kWidth, kHeight);
+    ASSERT_EQ(memory != nullptr, GetParam().shared_memory);
+    if (memory) {
+      EXPECT_EQ(presenter.FrameMemory(kWidth, kHeight), nullptr) << "one at a time";
+      ASSERT_TRUE(bitmap.UseMemory(std::move(memory)));
+    }
+    const TRect shown{100, 0, kWidth, kHeight};
+    for (std::uint32_t frame = 10; frame < 14; ++frame) {
+      presenter.Settle();
+      Paint(bitmap, frame);
+      presenter.Put(bitmap, {0, 0, kWidth, kHeight / 2}, 0, 0);
+      presenter.Put(bitmap, {100, kHeight / 2, kWidth, kHeight}, 100, kHeight / 2);
+      presenter.Flush();
+      EXPECT_EQ(Read(c, window, shown), Expected(bitmap, shown, 0, 0)) << "frame " << frame;
+    }
+  }
+  Paint(bitmap, 20);
+  TBitmap own(kWidth, kHeight);
+  Paint(own, 20);
+  EXPECT_TRUE(std::ranges::equal(bitmap.Pixels(), own.Pixels()));
   EXPECT_EQ(xcb_connection_has_error(c), 0);
   xcb_disconnect(c);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -291,6 +292,46 @@ TEST(CanvasBitmap, NewSizeStartsWhiteAndNegativeCountsAsZero) {
   EXPECT_EQ(bitmap.Height(), 5);
   EXPECT_TRUE(bitmap.Pixels().empty());
   EXPECT_TRUE(bitmap.Canvas().TakeChangedRect().IsEmpty());
+}
+
+// Memory of a test's own that a bitmap can live in.
+class TestMemory : public PixelMemory {
+ public:
+  explicit TestMemory(std::size_t size) : m_pixels(size, 0) {}
+  Pixel* Pixels() override { return m_pixels.data(); }
+  [[nodiscard]] std::size_t Size() const override { return m_pixels.size(); }
+  [[nodiscard]] const std::vector<Pixel>& Held() const { return m_pixels; }
+
+ private:
+  std::vector<Pixel> m_pixels;
+};
+
+TEST(CanvasBitmap, PixelsMoveIntoMemoryOfAnotherAndBackWithThePicture) {
+  TBitmap bitmap(3, 2);
+  bitmap.Canvas().Brush.Color = clBlack;
+  bitmap.Canvas().FillRect(TRect{0, 0, 1, 1});
+  EXPECT_FALSE(bitmap.UseMemory(std::make_shared<TestMemory>(5))) << "too small";
+  EXPECT_EQ(bitmap.Memory(), nullptr);
+
+  const auto memory = std::make_shared<TestMemory>(6);
+  ASSERT_TRUE(bitmap.UseMemory(memory));
+  EXPECT_EQ(bitmap.Memory(), memory.get());
+  EXPECT_EQ(Drawn(bitmap), Rows({"#..", "..."}));
+  bitmap.Canvas().FillRect(TRect{2, 1, 3, 2});
+  EXPECT_EQ(memory->Held()[5], ColorToPixel(clBlack)) << "drawing lands in the memory";
+  bitmap.SetSize(3, 2);
+  EXPECT_EQ(bitmap.Memory(), memory.get()) << "the same size keeps it";
+
+  ASSERT_TRUE(bitmap.UseMemory(nullptr));
+  EXPECT_EQ(bitmap.Memory(), nullptr);
+  EXPECT_EQ(Drawn(bitmap), Rows({"#..", "..#"}));
+  bitmap.Canvas().FillRect(TRect{1, 0, 2, 1});
+  EXPECT_EQ(memory->Held()[1], ColorToPixel(clWhite)) << "back in its own";
+
+  ASSERT_TRUE(bitmap.UseMemory(memory));
+  bitmap.SetSize(2, 2);
+  EXPECT_EQ(bitmap.Memory(), nullptr) << "a new size has pixels of its own";
+  EXPECT_EQ(Drawn(bitmap), Rows({"..", ".."}));
 }
 
 // --- Drawing operations, pixel by pixel ---

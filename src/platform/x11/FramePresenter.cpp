@@ -48,6 +48,49 @@ bool ServerTakesDescriptors(xcb_connection_t* c) {
                      (version->major_version == 1 && version->minor_version >= 2));
 }
 
+// Memory of our own that the server maps too, read-only, as one segment.
+struct SharedMapping {
+  void* memory = nullptr;
+  std::size_t bytes = 0;
+  std::uint32_t segment = 0;
+};
+
+// Passes the memory as a file descriptor: xcb sends it and closes it, the server maps it itself.
+std::optional<SharedMapping> MapShared(xcb_connection_t* c, std::size_t bytes, const char* name) {
+  const int fd = memfd_create(name, MFD_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  void* memory = MAP_FAILED;
+  if (ftruncate(fd, static_cast<off_t>(bytes)) == 0) {
+    memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  }
+  if (memory == MAP_FAILED) {
+    close(fd);
+    return std::nullopt;
+  }
+  const std::uint32_t segment = xcb_generate_id(c);
+  const XcbOwned<xcb_generic_error_t> error(
+      xcb_request_check(c, xcb_shm_attach_fd_checked(c, segment, fd, 1)));
+  if (error || xcb_connection_has_error(c) != 0) {
+    munmap(memory, bytes);
+    return std::nullopt;
+  }
+  return SharedMapping{memory, bytes, segment};
+}
+
+// A frame bitmap's pixels in shared memory; the mapping lives as long as the bitmap uses it.
+class SharedFrame : public PixelMemory {
+ public:
+  explicit SharedFrame(const SharedMapping& mapping) : m_mapping(mapping) {}
+  ~SharedFrame() override { munmap(m_mapping.memory, m_mapping.bytes); }
+  SharedFrame(const SharedFrame&) = delete;
+  SharedFrame& operator=(const SharedFrame&) = delete;
+  Pixel* Pixels() override { return static_cast<Pixel*>(m_mapping.memory); }
+  [[nodiscard]] std::size_t Size() const override { return m_mapping.bytes / sizeof(Pixel); }
+
+ private:
+  SharedMapping m_mapping;
+};
+
 }  // namespace
 
 std::optional<WindowFormat> QueryWindowFormat(xcb_connection_t* c, std::uint32_t window) {
@@ -109,8 +152,32 @@ FramePresenter::~FramePresenter() {
     return;
   }
   DetachSegment();
+  // The server's mapping is its own: it keeps reading what is queued, and the bitmap keeps ours.
+  if (m_frame_segment_id != 0) xcb_shm_detach(m_connection, m_frame_segment_id);
+  if (m_frame_read) xcb_discard_reply(m_connection, *m_frame_read);
   if (m_gc != 0) xcb_free_gc(m_connection, m_gc);
   xcb_flush(m_connection);
+}
+
+std::shared_ptr<PixelMemory> FramePresenter::FrameMemory(std::int32_t width, std::int32_t height) {
+  if (m_status != PresenterStatus::Ready || !m_shm_possible || m_msb_first || m_frame) {
+    return nullptr;
+  }
+  if (width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF) return nullptr;
+  const std::size_t bytes =
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(Pixel);
+  const std::optional<SharedMapping> mapping = MapShared(m_connection, bytes, "quarlo-bitmap");
+  if (!mapping) return nullptr;
+  m_frame = std::make_shared<SharedFrame>(*mapping);
+  m_frame_segment_id = mapping->segment;
+  return m_frame;
+}
+
+void FramePresenter::Settle() {
+  if (!m_frame_read) return;
+  std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus_cookie_t{*m_frame_read},
+                                      nullptr));
+  m_frame_read.reset();
 }
 
 void FramePresenter::Put(const TBitmap& source, const TRect& source_rect, std::int32_t x,
@@ -120,6 +187,17 @@ void FramePresenter::Put(const TBitmap& source, const TRect& source_rect, std::i
   if (rect.IsEmpty()) return;
   const std::int32_t dest_x = x + rect.Left - source_rect.Left;
   const std::int32_t dest_y = y + rect.Top - source_rect.Top;
+  if (m_frame && source.Memory() == m_frame.get()) {
+    xcb_shm_put_image(m_connection, m_window, m_gc, static_cast<std::uint16_t>(source.Width()),
+                      static_cast<std::uint16_t>(source.Height()),
+                      static_cast<std::uint16_t>(rect.Left), static_cast<std::uint16_t>(rect.Top),
+                      static_cast<std::uint16_t>(rect.Width()),
+                      static_cast<std::uint16_t>(rect.Height()), static_cast<std::int16_t>(dest_x),
+                      static_cast<std::int16_t>(dest_y), m_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                      m_frame_segment_id, 0);
+    m_frame_put = true;
+    return;
+  }
   const auto width = static_cast<std::size_t>(rect.Width());
   const std::size_t row_bytes = width * sizeof(Pixel);
   const std::size_t bytes = row_bytes * static_cast<std::size_t>(rect.Height());
@@ -142,7 +220,14 @@ void FramePresenter::Put(const TBitmap& source, const TRect& source_rect, std::i
 }
 
 void FramePresenter::Flush() {
-  if (m_connection != nullptr) xcb_flush(m_connection);
+  if (m_connection == nullptr) return;
+  if (m_frame_put) {
+    // Answered once the server has handled, and so read, every put before it.
+    Settle();
+    m_frame_read = xcb_get_input_focus(m_connection).sequence;
+    m_frame_put = false;
+  }
+  xcb_flush(m_connection);
 }
 
 bool FramePresenter::MakeRoom(std::size_t bytes) {
@@ -161,31 +246,13 @@ bool FramePresenter::MakeRoom(std::size_t bytes) {
 }
 
 void FramePresenter::AttachSegment(std::size_t bytes) {
-  const int fd = memfd_create("quarlo-frame", MFD_CLOEXEC);
-  if (fd < 0) {
+  const std::optional<SharedMapping> mapping = MapShared(m_connection, bytes, "quarlo-frame");
+  if (!mapping) {
     m_shm_possible = false;
     return;
   }
-  void* memory = MAP_FAILED;
-  if (ftruncate(fd, static_cast<off_t>(bytes)) == 0) {
-    memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  }
-  if (memory == MAP_FAILED) {
-    close(fd);
-    m_shm_possible = false;
-    return;
-  }
-  const std::uint32_t segment = xcb_generate_id(m_connection);
-  // xcb sends the descriptor and closes it; the server maps the memory itself, read-only.
-  const XcbOwned<xcb_generic_error_t> error(
-      xcb_request_check(m_connection, xcb_shm_attach_fd_checked(m_connection, segment, fd, 1)));
-  if (error || xcb_connection_has_error(m_connection) != 0) {
-    munmap(memory, bytes);
-    m_shm_possible = false;
-    return;
-  }
-  m_segment_id = segment;
-  m_segment = static_cast<std::uint8_t*>(memory);
+  m_segment_id = mapping->segment;
+  m_segment = static_cast<std::uint8_t*>(mapping->memory);
   m_segment_bytes = bytes;
   m_segment_used = 0;
 }

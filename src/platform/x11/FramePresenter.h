@@ -35,13 +35,21 @@ class FramePresenter {
   // Why the window's pixels do not suit us, when Status() is Unsupported.
   [[nodiscard]] const std::string& Unsupported() const { return m_unsupported; }
   // Whether puts go through shared memory (known after the first put).
-  [[nodiscard]] bool SharedMemory() const { return m_segment_id != 0; }
+  [[nodiscard]] bool SharedMemory() const { return m_segment_id != 0 || m_frame_segment_id != 0; }
+
+  // Memory for a width x height frame bitmap that the server reads straight from: a put from a
+  // bitmap living in it copies nothing. Null where shared memory or our pixel order is not to
+  // be had. One at a time; it stays valid after the presenter is gone.
+  [[nodiscard]] std::shared_ptr<PixelMemory> FrameMemory(std::int32_t width, std::int32_t height);
 
   // Puts source_rect of source (clipped to the bitmap) into the window with its top-left corner
   // at (x, y). Queues the requests without flushing; errors arrive among the connection's events.
   void Put(const TBitmap& source, const TRect& source_rect, std::int32_t x, std::int32_t y);
   // Sends what is queued.
   void Flush();
+  // Waits, if need be, until the server has read what was put from FrameMemory, so that the
+  // bitmap can be drawn again; by the next frame it nearly always has.
+  void Settle();
 
  private:
   // Room for bytes more in the segment, waiting for the server to finish reading what it holds
@@ -65,6 +73,10 @@ class FramePresenter {
   std::size_t m_segment_bytes = 0;
   std::size_t m_segment_used = 0;
   std::vector<std::uint8_t> m_buffer;  // for plain requests
+  std::shared_ptr<PixelMemory> m_frame;
+  std::uint32_t m_frame_segment_id = 0;
+  bool m_frame_put = false;                  // since the last flush
+  std::optional<unsigned int> m_frame_read;  // a request answered once the puts are read
 };
 
 }  // namespace quarlo

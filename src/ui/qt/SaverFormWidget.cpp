@@ -41,13 +41,18 @@ SaverFormWidget::SaverFormWidget(Scene& scene, TSaverMode saver_mode, SaverRunEv
   setFocusPolicy(Qt::StrongFocus);
 
   m_form.FormCreate();
+  WrapFrameBitmap();
+  m_timer.setInterval(kTimer1Interval);
+  connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
+}
+
+void SaverFormWidget::WrapFrameBitmap() {
   const TBitmap& bitmap = std::as_const(m_scene.FrameBitmap);
+  m_image = QImage();
   if (bitmap.Width() > 0 && bitmap.Height() > 0) {
     m_image = QImage(reinterpret_cast<const uchar*>(bitmap.Scanline(0)), bitmap.Width(),
                      bitmap.Height(), qsizetype{bitmap.Width()} * 4, QImage::Format_RGB32);
   }
-  m_timer.setInterval(kTimer1Interval);
-  connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
 }
 
 void SaverFormWidget::StartRun() {
@@ -66,6 +71,12 @@ void SaverFormWidget::StartRun() {
     m_presenter = std::make_unique<FramePresenter>(x11->connection(),
                                                    static_cast<std::uint32_t>(winId()), false);
     if (m_presenter->Status() != PresenterStatus::Ready) m_presenter.reset();
+  }
+  // The frame bitmap in memory the server reads from: a frame's rectangles go without a copy.
+  if (m_presenter) {
+    TBitmap& bitmap = m_scene.FrameBitmap;
+    std::shared_ptr<PixelMemory> memory = m_presenter->FrameMemory(bitmap.Width(), bitmap.Height());
+    if (memory && bitmap.UseMemory(std::move(memory))) WrapFrameBitmap();
   }
   m_timer.start();
 }
@@ -190,6 +201,7 @@ void SaverFormWidget::Activate() {
 }
 
 void SaverFormWidget::Tick() {
+  if (m_presenter) m_presenter->Settle();  // the server has read the last frame's pixels
   // A window the system never activates (no keyboard focus to be had) juggles all the same.
   if (!m_form.Activated()) Activate();
   // Only each cube's square before and after the step: one rectangle around all cubes would be

@@ -62,6 +62,8 @@ class SaverFormWidget final : public QWidget, private SaverHost {
   [[nodiscard]] TPoint CursorPos() const override;
   int ShowCursor(bool show) override;
 
+  // m_image on FrameBitmap's pixels, wherever they are.
+  void WrapFrameBitmap();
   void Activate();
   void Tick();
   void KeyPress(const QKeyEvent& event);

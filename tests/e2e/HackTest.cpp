@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 
 #include "Harness.h"
 #include "XClient.h"
@@ -21,24 +20,11 @@ namespace quarlo::e2e {
 namespace {
 
 // Where the frame stands in a window of the given size, as quarlo-render's full-screen rules say.
-struct FrameSpan {
-  std::int32_t left = 0;
-  std::int32_t right = 0;
-};
-
-FrameSpan ExpectedFrame(std::int32_t width, std::int32_t height, const std::string& cubes) {
-  const CommandResult result = RunCommand({(BinDir() / "quarlo-render").string(), "--screen",
-                                           std::to_string(width) + "x" + std::to_string(height),
-                                           "--cubes", cubes, "--scene"});
-  std::smatch left;
-  std::smatch frame_width;
-  const bool found =
-      std::regex_search(result.out, left, std::regex("\"ImageLeft\": (-?\\d+)")) &&
-      std::regex_search(result.out, frame_width, std::regex("\"FrameWidth\": (\\d+)"));
-  EXPECT_TRUE(found) << result.out;
-  if (!found) return {};
-  const std::int32_t l = std::stoi(left[1]);
-  return {l, l + std::stoi(frame_width[1])};
+FrameColumns ExpectedFrame(std::int32_t width, std::int32_t height, const std::string& cubes) {
+  const std::optional<FrameColumns> frame = RenderedFrameColumns(
+      {"--screen", std::to_string(width) + "x" + std::to_string(height), "--cubes", cubes});
+  EXPECT_TRUE(frame);
+  return frame.value_or(FrameColumns{});
 }
 
 bool IsColoured(std::uint32_t p) {
@@ -46,7 +32,7 @@ bool IsColoured(std::uint32_t p) {
 }
 
 // Cubes inside the frame's columns, pure black in every other column.
-bool ShowsJuggle(const Image& image, const FrameSpan& frame) {
+bool ShowsJuggle(const Image& image, const FrameColumns& frame) {
   if (image.pixels.empty()) return false;
   std::int64_t coloured = 0;
   for (std::int32_t y = 0; y < image.height; ++y) {
@@ -119,7 +105,7 @@ TEST(XScreenSaverMode, DrawsIntoTheGivenWindowAndEndsOnSigterm) {
   // As the settings program previews: its "--root" command line with a window id appended.
   auto hack = session.Start({"--root", "--window-id", Hex(window), "--count", "20", "--fps"});
 
-  const FrameSpan frame = ExpectedFrame(640, 480, "20");
+  const FrameColumns frame = ExpectedFrame(640, 480, "20");
   EXPECT_TRUE(WaitUntil([&] { return ShowsJuggle(session.server.Grab(window), frame); }))
       << hack->Stderr();
   session.server.Grab(window).SavePng(session.Shot("window-id"));
@@ -135,13 +121,13 @@ TEST(XScreenSaverMode, ResizedWindowGetsTheSceneOfItsNewSize) {
   XClient client(session.server.Display());
   const std::uint32_t window = CreateMapped(client, 800, 480);
   auto hack = session.Start({"--window-id", std::to_string(window)});
-  const FrameSpan wide = ExpectedFrame(800, 480, "6");
+  const FrameColumns wide = ExpectedFrame(800, 480, "6");
   ASSERT_TRUE(WaitUntil([&] { return ShowsJuggle(session.server.Grab(window), wide); }))
       << hack->Stderr();
 
   // Narrower than the old frame's right edge: old cubes there would show outside the new frame.
   client.Resize(window, 300, 480);
-  const FrameSpan narrow = ExpectedFrame(300, 480, "6");
+  const FrameColumns narrow = ExpectedFrame(300, 480, "6");
   EXPECT_TRUE(WaitUntil([&] { return ShowsJuggle(session.server.Grab(window), narrow); }));
   session.server.Grab(window).SavePng(session.Shot("resized"));
   EXPECT_TRUE(hack->Running());
@@ -155,7 +141,7 @@ TEST(XScreenSaverMode, OwnWindowByDefaultClosesOnQ) {
     windows = session.server.Windows("Quarlo");
     return windows.size() == 1;
   })) << hack->Stderr();
-  const FrameSpan frame = ExpectedFrame(800, 600, "6");
+  const FrameColumns frame = ExpectedFrame(800, 600, "6");
   EXPECT_TRUE(WaitUntil([&] { return ShowsJuggle(session.server.Grab(windows[0]), frame); }));
 
   // No window manager here: the key goes to the window under the pointer.

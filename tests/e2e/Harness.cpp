@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -167,6 +169,44 @@ std::int64_t Image::Lit(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::
     }
   }
   return count;
+}
+
+std::pair<std::int32_t, std::int32_t> Image::LitColumns() const {
+  std::pair<std::int32_t, std::int32_t> columns = {-1, -1};
+  for (std::int32_t x = 0; x < width; ++x) {
+    if (Lit(x, 0, x + 1, height) == 0) continue;
+    if (columns.first < 0) columns.first = x;
+    columns.second = x;
+  }
+  return columns;
+}
+
+std::size_t Image::DistinctColours() const {
+  std::set<std::uint32_t> colours;
+  for (const std::uint32_t pixel : pixels) {
+    if (pixel != 0) colours.insert(pixel);
+  }
+  return colours.size();
+}
+
+std::optional<FrameColumns> RenderedFrameColumns(const std::vector<std::string>& render_args) {
+  std::vector<std::string> command = {(BinDir() / "quarlo-render").string(), "--scene"};
+  command.insert(command.end(), render_args.begin(), render_args.end());
+  const CommandResult result = RunCommand(command);
+  std::smatch left;
+  std::smatch width;
+  if (!std::regex_search(result.out, left, std::regex("\"ImageLeft\": (-?\\d+)")) ||
+      !std::regex_search(result.out, width, std::regex("\"FrameWidth\": (\\d+)"))) {
+    return std::nullopt;
+  }
+  const std::int32_t image_left = std::stoi(left[1]);
+  return FrameColumns{image_left, image_left + std::stoi(width[1])};
+}
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ostringstream text;
+  text << std::ifstream(file, std::ios::binary).rdbuf();
+  return text.str();
 }
 
 bool Image::SavePng(const std::filesystem::path& path) const {

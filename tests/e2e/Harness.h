@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScratchDirectory.h"
@@ -84,7 +86,24 @@ struct Image {
                                  std::int32_t y1) const;
   // Writes a PNG, for looking at what a test saw.
   bool SavePng(const std::filesystem::path& path) const;
+  // Columns [first, last] that hold a non-black pixel; {-1, -1} when none does.
+  [[nodiscard]] std::pair<std::int32_t, std::int32_t> LitColumns() const;
+  // How many colours other than black it shows.
+  [[nodiscard]] std::size_t DistinctColours() const;
 };
+
+// Where the frame bitmap stands on a screen: columns [left, right).
+struct FrameColumns {
+  std::int32_t left = 0;
+  std::int32_t right = 0;
+};
+// The frame's columns as `quarlo-render --scene` reports them for its other arguments (screen,
+// cubes); nullopt when it reports none.
+[[nodiscard]] std::optional<FrameColumns> RenderedFrameColumns(
+    const std::vector<std::string>& render_args);
+
+// A whole file's bytes; empty when it cannot be read.
+[[nodiscard]] std::string ReadText(const std::filesystem::path& file);
 
 // A private X server (Xvfb) on a display number of its own choosing.
 class XServer {

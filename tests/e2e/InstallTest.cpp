@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "Harness.h"
 
@@ -17,11 +16,6 @@ namespace quarlo::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteFile(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -76,7 +70,7 @@ TEST(Install, PrefixHoldsTheWholeTree) {
 TEST(Install, IconIs32By32WithAPaletteOfAtMost256Colours) {
   TempDir dir;
   ASSERT_TRUE(Install(dir.Path()));
-  const std::string png = ReadFile(dir.Path() / "share/icons/hicolor/32x32/apps/quarlo.png");
+  const std::string png = ReadText(dir.Path() / "share/icons/hicolor/32x32/apps/quarlo.png");
   ASSERT_GT(png.size(), 33u);
   ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   ASSERT_EQ(png.substr(12, 4), "IHDR");
@@ -89,7 +83,7 @@ TEST(Install, IconIs32By32WithAPaletteOfAtMost256Colours) {
   EXPECT_GE(entries, 2u);
   EXPECT_LE(entries, 256u);
 
-  const std::string svg = ReadFile(dir.Path() / "share/icons/hicolor/scalable/apps/quarlo.svg");
+  const std::string svg = ReadText(dir.Path() / "share/icons/hicolor/scalable/apps/quarlo.svg");
   EXPECT_TRUE(Contains(svg, "<svg") && Contains(svg, "viewBox=")) << svg;
 }
 
@@ -97,7 +91,7 @@ TEST(Install, DesktopEntryStartsAndConfiguresTheSaver) {
   TempDir dir;
   ASSERT_TRUE(Install(dir.Path()));
   const fs::path desktop = dir.Path() / "share/applications/quarlo.desktop";
-  const std::string text = ReadFile(desktop);
+  const std::string text = ReadText(desktop);
   EXPECT_TRUE(Contains(text, "\nType=Application\n")) << text;
   EXPECT_TRUE(Contains(text, "\nExec=quarlo /s\n")) << text;
   EXPECT_TRUE(Contains(text, "\nIcon=quarlo\n")) << text;
@@ -127,7 +121,7 @@ TEST(Install, XScreenSaverSettingsOfferTheMode) {
   TempDir dir;
   ASSERT_TRUE(Install(dir.Path()));
   const fs::path xml = dir.Path() / "share/xscreensaver/config/quarlo.xml";
-  const std::string text = ReadFile(xml);
+  const std::string text = ReadText(xml);
   for (const char* part :
        {"<screensaver name=\"quarlo\" _label=\"Quarlo\">", "<command arg=\"--root\"/>",
         "arg=\"--count %\"", "low=\"1\"", "high=\"1000\"", "default=\"6\"",

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <regex>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -32,35 +30,9 @@ const std::string kPasswordInForce =
     "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"
     "\"ScreenSaveUsePassword\"=dword:00000001\r\n";
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::int64_t Lines(const fs::path& file) {
   const std::string text = ReadText(file);
   return std::count(text.begin(), text.end(), '\n');
-}
-
-// Columns [first, last] that hold a non-black pixel; {-1, -1} when none does.
-std::pair<std::int32_t, std::int32_t> LitColumns(const Image& image) {
-  std::pair<std::int32_t, std::int32_t> columns = {-1, -1};
-  for (std::int32_t x = 0; x < image.width; ++x) {
-    if (image.Lit(x, 0, x + 1, image.height) == 0) continue;
-    if (columns.first < 0) columns.first = x;
-    columns.second = x;
-  }
-  return columns;
-}
-
-std::size_t DistinctColours(const Image& image) {
-  std::set<std::uint32_t> colours;
-  for (const std::uint32_t pixel : image.pixels) {
-    if (pixel != 0) colours.insert(pixel);
-  }
-  return colours.size();
 }
 
 // One run's world: an X server, the program in a tree of its own, private configuration and
@@ -171,12 +143,12 @@ TEST_F(SaverRun, DrawsCubesOnlyInsideTheImageColumns) {
   ASSERT_TRUE(WaitForFrames(28));  // about a second of juggling
   const Image image = m_x.Grab();
   SaveScreenshot(image, "saver-run");
-  const auto [first, last] = LitColumns(image);
+  const auto [first, last] = image.LitColumns();
   EXPECT_GE(first, 327);
   EXPECT_LE(last, 696);
   EXPECT_GT(image.Lit(327, 0, 697, 768), 1000);
   EXPECT_LT(image.Lit(327, 0, 697, 768), kMostLitBySixCubes);  // one frame, no trails
-  EXPECT_LE(DistinctColours(image), 18U);  // three flat faces a cube at most: nothing blurred
+  EXPECT_LE(image.DistinctColours(), 18U);  // three flat faces a cube at most: nothing blurred
   EXPECT_TRUE(process->Running());
 }
 
@@ -228,16 +200,9 @@ TEST_F(SaverRun, SecondInstanceEndsAtOnce) {
 
 TEST_F(SaverRun, TwelveWireFramesFromTheSettings) {
   WriteConfig("QuarloSS.INI", kSettingsSection + "NumCubes1=12\r\nRendered1=0\r\n");
-  Process render({(BinDir() / "quarlo-render").string(), "--scene", "--cubes", "12", "--wireframe",
-                  "--screen", "1024x768"});
-  ASSERT_EQ(render.Wait(), 0);
-  const std::string scene = render.Stdout();
-  std::smatch left;
-  std::smatch width;
-  ASSERT_TRUE(std::regex_search(scene, left, std::regex("\"ImageLeft\": (\\d+)")));
-  ASSERT_TRUE(std::regex_search(scene, width, std::regex("\"FrameWidth\": (\\d+)")));
-  const std::int32_t image_left = std::stoi(left[1]);
-  const std::int32_t image_right = image_left + std::stoi(width[1]);
+  const std::optional<FrameColumns> frame =
+      RenderedFrameColumns({"--cubes", "12", "--wireframe", "--screen", "1024x768"});
+  ASSERT_TRUE(frame);
 
   const auto process = Start();
   WaitUntilRunning(*process);
@@ -246,15 +211,15 @@ TEST_F(SaverRun, TwelveWireFramesFromTheSettings) {
   ASSERT_TRUE(WaitUntil(
       [&] {
         image = m_x.Grab();
-        return DistinctColours(image) > 6;
+        return image.DistinctColours() > 6;
       },
       kPatience))
       << "fewer than seven cubes in sight";
   SaveScreenshot(image, "saver-twelve-wire-frames");
-  EXPECT_LE(DistinctColours(image), 12U);
-  const auto [first, last] = LitColumns(image);
-  EXPECT_GE(first, image_left);
-  EXPECT_LT(last, image_right);
+  EXPECT_LE(image.DistinctColours(), 12U);
+  const auto [first, last] = image.LitColumns();
+  EXPECT_GE(first, frame->left);
+  EXPECT_LT(last, frame->right);
 }
 
 TEST_F(SaverRun, NoDisplayIsAOneLineErrorWithExitCodeOne) {
@@ -319,12 +284,12 @@ TEST_F(SaverRun, ScaledToolkitStillPutsOneBitmapPixelOnOneScreenPixel) {
     ASSERT_TRUE(WaitForFrames(28));
     const Image image = m_x.Grab();
     SaveScreenshot(image, std::string("saver-scale-") + factor);
-    const auto [first, last] = LitColumns(image);
+    const auto [first, last] = image.LitColumns();
     EXPECT_GE(first, 327);
     EXPECT_LE(last, 696);
     EXPECT_GT(image.Lit(327, 0, 697, 768), 1000);
     EXPECT_LT(image.Lit(327, 0, 697, 768), kMostLitBySixCubes);
-    EXPECT_LE(DistinctColours(image), 18U);  // copied, not scaled
+    EXPECT_LE(image.DistinctColours(), 18U);  // copied, not scaled
     ASSERT_TRUE(m_x.XDoTool({"key", "a"}));
     EXPECT_EQ(process->Wait(kPatience), 0);
   }

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
-#include <set>
-#include <sstream>
 
 #include "Harness.h"
 #include "WineHarness.h"
@@ -17,31 +14,6 @@ namespace fs = std::filesystem;
 
 constexpr auto kPatience = 60s;
 const std::string kSettingsSection = "[Screen Saver.Quarlo Screen Saver]\r\n";
-
-// Columns [first, last] that hold a non-black pixel; {-1, -1} when none does.
-std::pair<std::int32_t, std::int32_t> LitColumns(const Image& image) {
-  std::pair<std::int32_t, std::int32_t> columns = {-1, -1};
-  for (std::int32_t x = 0; x < image.width; ++x) {
-    if (image.Lit(x, 0, x + 1, image.height) == 0) continue;
-    if (columns.first < 0) columns.first = x;
-    columns.second = x;
-  }
-  return columns;
-}
-
-std::size_t DistinctColours(const Image& image) {
-  std::set<std::uint32_t> colours;
-  for (const std::uint32_t pixel : image.pixels) {
-    if (pixel != 0) colours.insert(pixel);
-  }
-  return colours.size();
-}
-
-std::string ReadText(const fs::path& file) {
-  std::ostringstream text;
-  text << std::ifstream(file, std::ios::binary).rdbuf();
-  return text.str();
-}
 
 // One run's world: an X server, the shared prefix with Wine's own processes started afresh for
 // it, and no settings file, registry flag or component left from another test.
@@ -152,12 +124,12 @@ TEST_F(WineSaverRun, DrawsCubesOnlyInsideTheImageColumns) {
   ASSERT_TRUE(WaitForFrames(28));  // about a second of juggling
   const Image image = m_x.Grab();
   SaveScreenshot(image, "wine-saver-run");
-  const auto [first, last] = LitColumns(image);
+  const auto [first, last] = image.LitColumns();
   EXPECT_GE(first, 327);
   EXPECT_LE(last, 696);
   EXPECT_GT(image.Lit(327, 0, 697, 768), 1000);
   EXPECT_LT(image.Lit(327, 0, 697, 768), 6 * 2000);  // one frame, no trails
-  EXPECT_LE(DistinctColours(image), 18U);            // three flat faces a cube at most
+  EXPECT_LE(image.DistinctColours(), 18U);           // three flat faces a cube at most
   EXPECT_TRUE(process->Running());
 }
 
@@ -199,16 +171,9 @@ TEST_F(WineSaverRun, SecondInstanceEndsAtOnce) {
 TEST_F(WineSaverRun, TwelveWireFramesFromTheSettingsFile) {
   std::ofstream(SettingsFile(), std::ios::binary)
       << kSettingsSection + "NumCubes1=12\r\nRendered1=0\r\n";
-  Process render({(BinDir() / "quarlo-render").string(), "--scene", "--cubes", "12", "--wireframe",
-                  "--screen", "1024x768"});
-  ASSERT_EQ(render.Wait(), 0);
-  const std::string scene = render.Stdout();
-  std::smatch left;
-  std::smatch width;
-  ASSERT_TRUE(std::regex_search(scene, left, std::regex("\"ImageLeft\": (\\d+)")));
-  ASSERT_TRUE(std::regex_search(scene, width, std::regex("\"FrameWidth\": (\\d+)")));
-  const std::int32_t image_left = std::stoi(left[1]);
-  const std::int32_t image_right = image_left + std::stoi(width[1]);
+  const std::optional<FrameColumns> frame =
+      RenderedFrameColumns({"--cubes", "12", "--wireframe", "--screen", "1024x768"});
+  ASSERT_TRUE(frame);
 
   const auto process = Start();
   WaitUntilRunning(*process);
@@ -217,15 +182,15 @@ TEST_F(WineSaverRun, TwelveWireFramesFromTheSettingsFile) {
   ASSERT_TRUE(WaitUntil(
       [&] {
         image = m_x.Grab();
-        return DistinctColours(image) > 6;
+        return image.DistinctColours() > 6;
       },
       kPatience))
       << "fewer than seven cubes in sight";
   SaveScreenshot(image, "wine-saver-twelve-wire-frames");
-  EXPECT_LE(DistinctColours(image), 12U);
-  const auto [first, last] = LitColumns(image);
-  EXPECT_GE(first, image_left);
-  EXPECT_LT(last, image_right);
+  EXPECT_LE(image.DistinctColours(), 12U);
+  const auto [first, last] = image.LitColumns();
+  EXPECT_GE(first, frame->left);
+  EXPECT_LT(last, frame->right);
 }
 
 TEST_F(WineSaverRun, APasswordInForceEndsTheRunOnlyWhenTheComponentConfirms) {

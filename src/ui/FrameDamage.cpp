@@ -19,12 +19,6 @@ std::vector<TRect> EachCubeSquare(const Scene& scene) {
   return squares;
 }
 
-std::vector<TRect> CubeSquares(const Scene& scene) {
-  std::vector<TRect> squares = EachCubeSquare(scene);
-  std::erase_if(squares, [](const TRect& square) { return square.IsEmpty(); });
-  return squares;
-}
-
 std::vector<TRect> CubeStepRects(const std::vector<TRect>& before, const Scene& scene) {
   std::vector<TRect> rects = EachCubeSquare(scene);
   for (std::size_t i = 0; i < rects.size() && i < before.size(); ++i) rects[i].Unite(before[i]);

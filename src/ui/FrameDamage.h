@@ -10,11 +10,8 @@
 
 namespace quarlo {
 
-// Every cube's erase square as the frame step computes it, clipped to the bitmap; empty ones
-// are left out.
-[[nodiscard]] std::vector<TRect> CubeSquares(const Scene& scene);
-
-// The same, one per cube in cube order, empty ones kept.
+// Every cube's erase square as the frame step computes it, clipped to the bitmap, one per cube
+// in cube order (empty ones kept).
 [[nodiscard]] std::vector<TRect> EachCubeSquare(const Scene& scene);
 // One rectangle per cube around its erase square before a step (`before`, from EachCubeSquare)
 // and after it: half as many rectangles to push as squares, each barely larger than one square,

@@ -46,10 +46,11 @@ TEST_P(FrameDamageTest, SquaresBeforeAndAfterHoldEveryChangedPixel) {
   std::int64_t changed_pixels = 0;
   for (int frame = 0; frame < 400; ++frame) {
     const std::vector<Pixel> before(bitmap.Pixels().begin(), bitmap.Pixels().end());
-    std::vector<TRect> damage = CubeSquares(scene);
     const std::vector<TRect> squares_before = EachCubeSquare(scene);
     ProcessNextFrame(scene);
-    const std::vector<TRect> after = CubeSquares(scene);
+    // Each square before and after the step on its own.
+    std::vector<TRect> damage = squares_before;
+    const std::vector<TRect> after = EachCubeSquare(scene);
     damage.insert(damage.end(), after.begin(), after.end());
     const std::vector<TRect> per_cube = CubeStepRects(squares_before, scene);
     ASSERT_LE(per_cube.size(), static_cast<std::size_t>(c.cubes));

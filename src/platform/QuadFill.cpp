@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "platform/RasterMath.h"
 
@@ -17,26 +16,21 @@ using I64 = std::int64_t;
 // Corners below this keep every product of two coordinate differences within 32 bits.
 constexpr I32 kMaxCoordinate = (1 << 15) - 1;
 
-// The line through one side, walking down the rows from the side's upper corner: it crosses row y
-// at x + rem / dy, and the first pixel at or right of that is where the fill starts or stops.
-// Past the side's lower corner it keeps following the line.
+// The line through one side, walking down the rows: it crosses row y at x + rem / dy, and the
+// first pixel at or right of that is where the fill starts or stops.
 struct SideLine {
   I32 x = 0;
   I32 rem = 0;
   I32 x_step = 0;
   I32 rem_step = 0;
   I32 dy = 1;
-  I32 first_row = std::numeric_limits<I32>::max();  // a level side crosses no row
-  bool left = false;                                // the fill lies right of it
 
   [[nodiscard]] I32 Crossing() const { return x + (rem > 0 ? 1 : 0); }
-  // Masks, not branches: which sides a small face's row meets cannot be predicted.
-  void Next(bool active) {
-    const I32 on = -static_cast<I32>(active);
-    rem += rem_step & on;
+  void Next() {
+    rem += rem_step;
     const I32 carry = rem >= dy ? 1 : 0;
     rem -= dy & -carry;
-    x += (x_step & on) + carry;
+    x += x_step + carry;
   }
 };
 
@@ -68,52 +62,77 @@ using Sides = std::array<Side, 4>;
   return sides;
 }
 
-// Row by row: a row's span starts at the rightmost crossing of the left sides' lines and stops
-// at the leftmost crossing of the right sides' lines.
-TRect FillRows(TBitmap& bitmap, const Sides& sides, I32 top, I32 bottom, Pixel pixel) {
-  std::array<SideLine, 4> lines;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const Side& side = sides[i];
-    if (side.dy == 0) continue;
-    SideLine& line = lines[i];
-    line.x = side.upper.X;
-    line.dy = side.dy;
-    line.x_step = FloorDiv(side.dx, side.dy);
-    line.rem_step = side.dx - line.x_step * side.dy;
-    line.first_row = side.upper.Y;
-    line.left = side.left;
-  }
-  I32 left = bitmap.Width();
-  I32 right = 0;
-  I32 first_row = -1;
-  I32 last_row = -1;
-  for (I32 y = top; y < bottom; ++y) {
-    I32 from = std::numeric_limits<I32>::min();
-    I32 to = std::numeric_limits<I32>::max();
-    for (SideLine& line : lines) {
-      const bool active = y >= line.first_row;
-      const I32 crossing = line.Crossing();
-      from = active && line.left ? std::max(from, crossing) : from;
-      to = active && !line.left ? std::min(to, crossing) : to;
-      line.Next(active);
-    }
-    if (from >= to) continue;
-    Pixel* const row = bitmap.Scanline(y);
-    for (I32 x = from; x < to; ++x) row[x] = pixel;
-    left = std::min(left, from);
-    right = std::max(right, to);
-    first_row = first_row < 0 ? y : first_row;
-    last_row = y;
-  }
-  if (first_row < 0) return TRect{};
-  return TRect{left, first_row, right, last_row + 1};
-}
-
 // Four pixels side by side: SSE2 on x86, plain code where there is no vector unit.
 using Lanes = I32 __attribute__((vector_size(4 * sizeof(I32))));
 constexpr I32 kLanes = 4;
 // Faces up to this wide (a thousand cubes' are 5 pixels) go four pixels at a time.
 constexpr I32 kMaxNarrowWidth = 4 * kLanes;
+
+// Pixels from to to (excluded) of a row, four at a time where there are four.
+void FillSpan(Pixel* row, I32 from, I32 to, Pixel pixel) {
+  if (to - from < kLanes) {
+    for (I32 x = from; x < to; ++x) row[x] = pixel;
+    return;
+  }
+  const Lanes paint = Lanes{} + static_cast<I32>(pixel);
+  I32 x = from;
+  for (; x + kLanes <= to; x += kLanes) std::memcpy(row + x, &paint, sizeof paint);
+  // The last group ends at the span's end, going over pixels already painted.
+  if (x < to) std::memcpy(row + to - kLanes, &paint, sizeof paint);
+}
+
+// Where the line through a side that is not level crosses row y.
+SideLine LineAt(const Side& side, I32 y) {
+  SideLine line;
+  line.dy = side.dy;
+  line.x_step = FloorDiv(side.dx, side.dy);
+  line.rem_step = side.dx - line.x_step * side.dy;
+  const I32 across = side.dx * (y - side.upper.Y);  // within 32 bits, as the corners are
+  const I32 whole = FloorDiv(across, side.dy);
+  line.x = side.upper.X + whole;
+  line.rem = across - whole * side.dy;
+  return line;
+}
+
+// Row by row between the lines of the two sides that bound the rows: the corners' rows cut the
+// face into bands, and through a band the same left and right side bound every row. (A row's
+// span starts at the rightmost crossing of the left sides' lines and stops at the leftmost of
+// the right sides'; in a convex quadrilateral those are the bounding sides'.)
+TRect FillRows(TBitmap& bitmap, const Sides& sides, std::span<const TPoint, 4> corners,
+               Pixel pixel) {
+  std::array<I32, 4> rows{corners[0].Y, corners[1].Y, corners[2].Y, corners[3].Y};
+  std::sort(rows.begin(), rows.end());
+  I32 left = bitmap.Width();
+  I32 right = 0;
+  I32 first_row = -1;
+  I32 last_row = -1;
+  for (std::size_t band = 0; band + 1 < rows.size(); ++band) {
+    const I32 top = rows[band];
+    const I32 bottom = rows[band + 1];
+    if (top == bottom) continue;
+    const Side* left_side = nullptr;
+    const Side* right_side = nullptr;
+    for (const Side& side : sides) {
+      if (side.dy == 0 || side.upper.Y > top || side.upper.Y + side.dy <= top) continue;
+      (side.left ? left_side : right_side) = &side;
+    }
+    if (left_side == nullptr || right_side == nullptr) continue;
+    SideLine from_line = LineAt(*left_side, top);
+    SideLine to_line = LineAt(*right_side, top);
+    for (I32 y = top; y < bottom; ++y, from_line.Next(), to_line.Next()) {
+      const I32 from = from_line.Crossing();
+      const I32 to = to_line.Crossing();
+      if (from >= to) continue;
+      FillSpan(bitmap.Scanline(y), from, to, pixel);
+      left = std::min(left, from);
+      right = std::max(right, to);
+      first_row = first_row < 0 ? y : first_row;
+      last_row = y;
+    }
+  }
+  if (first_row < 0) return TRect{};
+  return TRect{left, first_row, right, last_row + 1};
+}
 
 // The same pixels, tested four at a time against every side's edge function instead of walking
 // crossings: pixel (x, y) is in when (x - upper.X) dy - (y - upper.Y) dx >= 0 for each left side
@@ -195,7 +214,7 @@ std::optional<TRect> FillConvexQuad(TBitmap& bitmap, std::span<const TPoint, 4> 
     FillNarrow(bitmap, sides, left, top, right, bottom, pixel);
     return TRect{left, top, right, bottom};
   }
-  return FillRows(bitmap, sides, top, bottom, pixel);
+  return FillRows(bitmap, sides, corners, pixel);
 }
 
 }  // namespace quarlo::raster

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 
 #include "juggle/SceneScale.h"
 #include "juggle/ThrowPattern.h"
@@ -25,8 +26,15 @@ void NewSpins(TCube& cube, double spin_limit) {
 }
 
 void RenderScene(Scene& scene) {
+  scene.CubeBoxes.resize(scene.Cubes.size());
   RenderCubes(scene.Cubes, {scene.Rendered, scene.LightSource, scene.Origin},
-              scene.FrameBitmap.Canvas());
+              scene.FrameBitmap.Canvas(), scene.CubeBoxes);
+  for (std::size_t i = 0; i < scene.Cubes.size() && !scene.Strayed; ++i) {
+    // A wide pen can reach past the square; what it leaves there stays until a square covers it.
+    const TRect& box = scene.CubeBoxes[i];
+    const TRect square = EraseRect(scene, scene.Cubes[i]);
+    scene.Strayed = !box.IsEmpty() && box.United(square) != square;
+  }
 }
 
 std::int32_t FloorY(const Scene& scene) { return scene.SceneHeight - Round(scene.CubeRadius); }
@@ -81,6 +89,7 @@ void InitializeJuggle(Scene& scene) {
   TCanvas& canvas = bitmap.Canvas();
   canvas.Brush.Color = clBlack;
   canvas.FillRect({0, 0, width, bitmap.Height()});
+  scene.Strayed = false;
 
   scene.Origin = {0, 0, 0};
   scene.LightSource = {static_cast<double>(width), 0, 100};
@@ -103,10 +112,18 @@ TRect EraseRect(const Scene& scene, const TCube& cube) {
           Round(cube.Y + radius)};
 }
 
+TRect StepEraseRect(const Scene& scene, std::size_t index) {
+  const TRect bitmap = {0, 0, scene.FrameBitmap.Width(), scene.FrameBitmap.Height()};
+  if (!scene.Strayed && scene.CubeBoxes.size() == scene.Cubes.size()) {
+    return scene.CubeBoxes[index];
+  }
+  return EraseRect(scene, scene.Cubes[index]).Intersected(bitmap);
+}
+
 void ProcessNextFrame(Scene& scene) {
   TCanvas& canvas = scene.FrameBitmap.Canvas();
   canvas.Brush.Color = clBlack;
-  for (const TCube& cube : scene.Cubes) canvas.FillRect(EraseRect(scene, cube));
+  for (std::size_t i = 0; i < scene.Cubes.size(); ++i) canvas.FillRect(StepEraseRect(scene, i));
 
   const std::int32_t beat = scene.BeatFrames;
   for (TCube& cube : scene.Cubes) {

@@ -1,6 +1,8 @@
 // Starting the juggle and stepping it one frame: free functions over the scene, with no window.
 #pragma once
 
+#include <cstddef>
+
 #include "juggle/Scene.h"
 
 namespace quarlo {
@@ -11,5 +13,9 @@ void InitializeJuggle(Scene& scene);
 void ProcessNextFrame(Scene& scene);
 // The square the frame step erases around a cube: every pixel the cube is drawn on lies in it.
 [[nodiscard]] TRect EraseRect(const Scene& scene, const TCube& cube);
+// What the next frame step erases around cube `index`: where the cube was drawn last while every
+// cube has stayed inside its erase square (the same frame results, from fewer pixels), else the
+// square, on the bitmap either way.
+[[nodiscard]] TRect StepEraseRect(const Scene& scene, std::size_t index);
 
 }  // namespace quarlo

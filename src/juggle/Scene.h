@@ -39,6 +39,10 @@ struct Scene {
   TBitmap FrameBitmap;
   // Where the frame bitmap stands on the screen: its left edge (0 in preview).
   std::int32_t ImageLeft = 0;
+  // Where each cube was drawn last, on the bitmap (empty where it drew nothing).
+  std::vector<TRect> CubeBoxes;
+  // Some cube was drawn outside its erase square, so lit pixels may lie outside every box.
+  bool Strayed = false;
 };
 
 }  // namespace quarlo

@@ -130,6 +130,8 @@ class TCanvas {
   [[nodiscard]] TPoint PenPos() const { return m_pen_pos; }
   // The rectangle changed since the last call (empty when nothing changed); resets it.
   [[nodiscard]] TRect TakeChangedRect();
+  // Adds to the changed rectangle, for a caller that took it apart piece by piece.
+  void NoteChanged(const TRect& rect) { m_changed.Unite(rect); }
 
  private:
   friend class TBitmap;  // a new size changes every pixel

@@ -133,8 +133,12 @@ void DrawEdge(const TCube& cube, std::int32_t first, std::int32_t second, TCanva
   canvas.LineTo(ToPixel(b.x), ToPixel(b.y));
 }
 
-void DrawCubes(std::span<const TCube> cubes, const RenderSettings& settings, TCanvas& canvas) {
-  for (const TCube& cube : cubes) {
+void DrawCubes(std::span<const TCube> cubes, const RenderSettings& settings, TCanvas& canvas,
+               std::span<TRect> drawn) {
+  const bool each = drawn.size() == cubes.size() && !cubes.empty();
+  TRect changed = each ? canvas.TakeChangedRect() : TRect{};
+  for (std::size_t index = 0; index < cubes.size(); ++index) {
+    const TCube& cube = cubes[index];
     if (settings.Rendered) {
       // The three colours first: their square roots and divisions then overlap.
       const auto& shown = kFacesShown[cube.FarCorner];
@@ -158,12 +162,18 @@ void DrawCubes(std::span<const TCube> cubes, const RenderSettings& settings, TCa
         canvas.LineTo(corners[edge[1]].X, corners[edge[1]].Y);
       }
     }
+    if (each) {
+      drawn[index] = canvas.TakeChangedRect();
+      changed.Unite(drawn[index]);
+    }
   }
+  if (each) canvas.NoteChanged(changed);
 }
 
-void RenderCubes(std::span<TCube> cubes, const RenderSettings& settings, TCanvas& canvas) {
+void RenderCubes(std::span<TCube> cubes, const RenderSettings& settings, TCanvas& canvas,
+                 std::span<TRect> drawn) {
   RotateCubes(cubes, settings.Origin);
-  DrawCubes(cubes, settings, canvas);
+  DrawCubes(cubes, settings, canvas, drawn);
 }
 
 }  // namespace quarlo

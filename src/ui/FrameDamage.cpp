@@ -8,19 +8,15 @@
 
 namespace quarlo {
 
-std::vector<TRect> EachCubeSquare(const Scene& scene) {
-  const TRect bitmap = {0, 0, scene.FrameBitmap.Width(), scene.FrameBitmap.Height()};
-  std::vector<TRect> squares;
-  squares.reserve(scene.Cubes.size());
-  for (const TCube& cube : scene.Cubes) {
-    // A cube is drawn inside its erase square, or it would leave trails.
-    squares.push_back(EraseRect(scene, cube).Intersected(bitmap));
-  }
-  return squares;
+std::vector<TRect> EachStepErase(const Scene& scene) {
+  std::vector<TRect> rects;
+  rects.reserve(scene.Cubes.size());
+  for (std::size_t i = 0; i < scene.Cubes.size(); ++i) rects.push_back(StepEraseRect(scene, i));
+  return rects;
 }
 
 std::vector<TRect> CubeStepRects(const std::vector<TRect>& before, const Scene& scene) {
-  std::vector<TRect> rects = EachCubeSquare(scene);
+  std::vector<TRect> rects = EachStepErase(scene);
   for (std::size_t i = 0; i < rects.size() && i < before.size(); ++i) rects[i].Unite(before[i]);
   std::erase_if(rects, [](const TRect& rect) { return rect.IsEmpty(); });
   return rects;
@@ -78,7 +74,8 @@ std::vector<TRect> StepDamage(const std::vector<TRect>& before, const Scene& sce
   std::vector<TRect> rects = CubeStepRects(before, scene);
   TRect bounds;
   for (const TRect& rect : rects) bounds.Unite(rect);
-  // Should the step ever draw outside the squares, the whole changed rectangle goes.
+  // Should the step draw outside them (a cube strays from its square), the whole changed
+  // rectangle goes.
   if (bounds.Intersected(changed) != changed) return {changed};
   if (scene.Cubes.size() <= kMaxCubeRects) return rects;
   return TileRects(rects, changed);

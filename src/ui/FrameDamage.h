@@ -1,5 +1,6 @@
-// What one frame step can change in the frame bitmap: each cube's erase square before and after
-// the step. Repainting only these, not one rectangle around all cubes, keeps a frame cheap.
+// What one frame step can change in the frame bitmap: what it erases around each cube and what
+// the next step will erase there. Repainting only these, not one rectangle around all cubes, keeps
+// a frame cheap.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +11,12 @@
 
 namespace quarlo {
 
-// Every cube's erase square as the frame step computes it, clipped to the bitmap, one per cube
-// in cube order (empty ones kept).
-[[nodiscard]] std::vector<TRect> EachCubeSquare(const Scene& scene);
-// One rectangle per cube around its erase square before a step (`before`, from EachCubeSquare)
-// and after it: half as many rectangles to push as squares, each barely larger than one square,
-// since a cube moves a few pixels a frame. Empty ones are left out.
+// What the next frame step erases around every cube (StepEraseRect), one per cube in cube order
+// (empty ones kept).
+[[nodiscard]] std::vector<TRect> EachStepErase(const Scene& scene);
+// One rectangle per cube around what a step erased there (`before`, from EachStepErase) and what
+// the next one will: half as many rectangles to push, each barely larger than one, since a cube
+// moves a few pixels a frame. Empty ones are left out.
 [[nodiscard]] std::vector<TRect> CubeStepRects(const std::vector<TRect>& before,
                                                const Scene& scene);
 
@@ -29,9 +30,9 @@ inline constexpr std::int32_t kDamageTile = 64;
 // tiles along a row, joined with the rows below while the runs line up. They do not overlap.
 [[nodiscard]] std::vector<TRect> TileRects(const std::vector<TRect>& rects, const TRect& clip);
 
-// What a window shows anew after a step that changed `changed`, given `before`, EachCubeSquare
+// What a window shows anew after a step that changed `changed`, given `before`, EachStepErase
 // before the step: CubeStepRects while there are at most kMaxCubeRects cubes, else their tiles;
-// the changed rectangle alone should the step have drawn outside the squares.
+// the changed rectangle alone should the step have drawn outside those rectangles.
 [[nodiscard]] std::vector<TRect> StepDamage(const std::vector<TRect>& before, const Scene& scene,
                                             const TRect& changed);
 

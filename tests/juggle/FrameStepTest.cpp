@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <map>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "FixedSeed.h"
 #include "juggle/Juggle.h"
@@ -175,6 +180,67 @@ TEST(FrameStep, OneCatchPerBeatOnceTheFirstThrowsComeDown) {
     // Throws leave only at beat starts, one per beat, from the first frame on.
     const bool beat_start = (frame + 1) % scene.BeatFrames == 0;
     ASSERT_EQ(caught, beat_start ? 1 : 0) << "frame " << frame;
+  }
+}
+
+// The frames of a juggle, as hashes, whether it ever strayed, and how many pixels its steps erased.
+struct JuggleRun {
+  std::vector<std::size_t> frames;
+  bool strayed = false;
+  std::int64_t erased = 0;
+};
+
+// With `stretched`, cube 0 keeps a corner on the edge of its erase square, where a wide pen
+// reaches past it.
+JuggleRun Juggle(std::int32_t cubes, bool rendered, std::int32_t width, std::int32_t height,
+                 bool stretched, bool squares_only) {
+  const FixedSeed fixed_seed(17);
+  Scene scene;
+  scene.NumCubes = cubes;
+  scene.Rendered = rendered;
+  ComputeScene(scene, width, height);
+  InitializeJuggle(scene);
+  if (stretched) {
+    TCube& cube = scene.Cubes[0];
+    cube.SpinX = cube.SpinY = cube.SpinZ = 0;
+    cube.Vertices[0] = {cube.X - static_cast<double>(scene.CubeRadius), cube.Y, cube.Z};
+  }
+  scene.Strayed = squares_only;  // the frame step's erase squares, every frame
+  JuggleRun run;
+  const std::span<const Pixel> pixels = scene.FrameBitmap.Pixels();
+  for (int frame = 0; frame < 300; ++frame) {
+    for (std::size_t i = 0; i < scene.Cubes.size(); ++i) {
+      const TRect erased = StepEraseRect(scene, i);
+      run.erased += std::int64_t{erased.Width()} * erased.Height();
+    }
+    ProcessNextFrame(scene);
+    run.frames.push_back(std::hash<std::string_view>{}(std::string_view(
+        reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof(Pixel))));
+    run.strayed = run.strayed || scene.Strayed;
+  }
+  return run;
+}
+
+// Erasing where each cube was drawn leaves the frames that erasing the squares leaves, with fewer
+// pixels; once a wide pen reaches past a square, the squares take over.
+TEST(FrameStep, ErasingTheDrawnBoxesLeavesTheSquaresFrames) {
+  struct Case {
+    std::int32_t cubes;
+    bool rendered;
+    std::int32_t width;
+    std::int32_t height;
+    bool stretched;
+  };
+  for (const Case& c : {Case{6, true, 1024, 768, false}, Case{40, true, 320, 240, false},
+                        Case{6, false, 1920, 1080, false}, Case{6, false, 1024, 768, true}}) {
+    const JuggleRun boxes = Juggle(c.cubes, c.rendered, c.width, c.height, c.stretched, false);
+    const JuggleRun squares = Juggle(c.cubes, c.rendered, c.width, c.height, c.stretched, true);
+    ASSERT_EQ(boxes.frames.size(), squares.frames.size());
+    for (std::size_t frame = 0; frame < boxes.frames.size(); ++frame) {
+      ASSERT_EQ(boxes.frames[frame], squares.frames[frame]) << c.cubes << " frame " << frame;
+    }
+    EXPECT_EQ(boxes.strayed, c.stretched) << c.cubes;
+    EXPECT_LT(boxes.erased, squares.erased) << c.cubes;
   }
 }
 

@@ -31,7 +31,7 @@ struct DamageCase {
 
 class FrameDamageTest : public ::testing::TestWithParam<DamageCase> {};
 
-TEST_P(FrameDamageTest, SquaresBeforeAndAfterHoldEveryChangedPixel) {
+TEST_P(FrameDamageTest, ErasedBeforeAndAfterHoldEveryChangedPixel) {
   const DamageCase& c = GetParam();
   Scene scene;
   scene.NumCubes = c.cubes;
@@ -46,16 +46,16 @@ TEST_P(FrameDamageTest, SquaresBeforeAndAfterHoldEveryChangedPixel) {
   std::int64_t changed_pixels = 0;
   for (int frame = 0; frame < 400; ++frame) {
     const std::vector<Pixel> before(bitmap.Pixels().begin(), bitmap.Pixels().end());
-    const std::vector<TRect> squares_before = EachCubeSquare(scene);
+    const std::vector<TRect> erased_before = EachStepErase(scene);
     ProcessNextFrame(scene);
-    // Each square before and after the step on its own.
-    std::vector<TRect> damage = squares_before;
-    const std::vector<TRect> after = EachCubeSquare(scene);
+    // What each step erases, before and after the step, on its own.
+    std::vector<TRect> damage = erased_before;
+    const std::vector<TRect> after = EachStepErase(scene);
     damage.insert(damage.end(), after.begin(), after.end());
-    const std::vector<TRect> per_cube = CubeStepRects(squares_before, scene);
+    const std::vector<TRect> per_cube = CubeStepRects(erased_before, scene);
     ASSERT_LE(per_cube.size(), static_cast<std::size_t>(c.cubes));
     const std::vector<TRect> pushed =
-        StepDamage(squares_before, scene, scene.FrameBitmap.Canvas().TakeChangedRect());
+        StepDamage(erased_before, scene, scene.FrameBitmap.Canvas().TakeChangedRect());
     for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
       for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
         if (before[static_cast<std::size_t>(y) * size + static_cast<std::size_t>(x)] ==
@@ -94,7 +94,7 @@ TEST(StepDamage, ARectanglePerCubeWhileFewElseTheirTiles) {
     InitializeJuggle(scene);
     for (int frame = 0; frame < 50; ++frame) ProcessNextFrame(scene);
     (void)scene.FrameBitmap.Canvas().TakeChangedRect();
-    const std::vector<TRect> before = EachCubeSquare(scene);
+    const std::vector<TRect> before = EachStepErase(scene);
     ProcessNextFrame(scene);
     const TRect changed = scene.FrameBitmap.Canvas().TakeChangedRect();
     const std::vector<TRect> damage = StepDamage(before, scene, changed);

@@ -83,7 +83,7 @@ class HackPicture {
   // are few, else the tiles they touch.
   bool Step() {
     if (!m_has_cubes) return true;
-    const std::vector<TRect> before = EachCubeSquare(m_scene);
+    const std::vector<TRect> before = EachStepErase(m_scene);
     ProcessNextFrame(m_scene);
     for (const TRect& rect :
          StepDamage(before, m_scene, m_scene.FrameBitmap.Canvas().TakeChangedRect())) {

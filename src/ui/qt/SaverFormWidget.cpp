@@ -206,7 +206,7 @@ void SaverFormWidget::Tick() {
   if (!m_form.Activated()) Activate();
   // Only each cube's square before and after the step: one rectangle around all cubes would be
   // most of the image.
-  const std::vector<TRect> before = EachCubeSquare(m_scene);
+  const std::vector<TRect> before = EachStepErase(m_scene);
   m_form.Timer1Timer();
   const std::vector<TRect> damage =
       StepDamage(before, m_scene, m_scene.FrameBitmap.Canvas().TakeChangedRect());

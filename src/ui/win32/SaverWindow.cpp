@@ -148,7 +148,7 @@ class SaverWindow final : private SaverHost {
     // A window the system never activates juggles all the same.
     if (!m_form.Activated()) OnActivate();
     // Only the cubes' squares before and after the step, or the tiles they touch.
-    const std::vector<TRect> before = EachCubeSquare(m_scene);
+    const std::vector<TRect> before = EachStepErase(m_scene);
     m_form.Timer1Timer();
     if (m_closed) return;
     const std::vector<TRect> damage =

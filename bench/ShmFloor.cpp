@@ -3,7 +3,10 @@
 // putting one rectangle per square (its place before and after the move), with no juggle and no
 // toolkit. Ends after --seconds (default: never) or on SIGTERM/SIGINT.
 //
-//   shm_floor [--squares N] [--side PIXELS] [--seconds S]
+//   shm_floor [--squares N] [--side PIXELS] [--seconds S] [--fence 0|1]
+//
+// --squares 0 only wakes every 35 ms: the cost of the timer alone. --fence 1 also asks the server
+// for a reply after each frame's puts and takes it a frame later, as the saver does.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xcb/shm.h>
@@ -31,6 +34,7 @@ struct Options {
   int squares = 6;
   int side = 112;
   double seconds = 0;
+  bool fence = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -44,11 +48,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.side = std::atoi(value);
     } else if (name == "--seconds") {
       options.seconds = std::atof(value);
+    } else if (name == "--fence") {
+      options.fence = std::atoi(value) != 0;
     } else {
       return false;
     }
   }
-  return options.squares > 0 && options.side > 0;
+  return options.squares >= 0 && options.side > 0;
 }
 
 struct Square {
@@ -63,7 +69,8 @@ struct Square {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: shm_floor [--squares N] [--side PIXELS] [--seconds S]\n");
+    std::fprintf(stderr,
+                 "usage: shm_floor [--squares N] [--side PIXELS] [--seconds S] [--fence 0|1]\n");
     return 2;
   }
   std::signal(SIGTERM, OnStop);
@@ -137,6 +144,8 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   auto next = start;
   std::uint32_t frame = 0;
+  xcb_get_input_focus_cookie_t fence{};
+  bool fence_pending = false;
   while (g_stop == 0) {
     if (options.seconds > 0 &&
         std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) {
@@ -165,6 +174,11 @@ int main(int argc, char** argv) {
                         static_cast<std::uint16_t>(y0), w, h, static_cast<std::int16_t>(x0),
                         static_cast<std::int16_t>(y0), screen->root_depth,
                         XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
+    }
+    if (options.fence) {
+      if (fence_pending) std::free(xcb_get_input_focus_reply(c, fence, nullptr));
+      fence = xcb_get_input_focus(c);
+      fence_pending = true;
     }
     xcb_flush(c);
     if (xcb_connection_has_error(c) != 0) return 1;

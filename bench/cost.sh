@@ -62,9 +62,8 @@ for _ in $(seq 100); do
 done
 xdpyinfo >/dev/null
 
-clock_ticks=$(getconf CLK_TCK)
-# User and system time of a process and all its threads, in clock ticks.
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# CPU time of a process's threads, in nanoseconds (finer than /proc/PID/stat's clock ticks).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
 
 printf 'Xvfb %s, %s s a program; CPU in %% of one core; load average %s at the start\n' \
   "$screen" "$seconds" "$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -84,20 +83,21 @@ measure() {
     return
   fi
   local p0 s0 t0 p1 s1 t1 peak
-  p0=$(ticks "$pid"); s0=$(ticks "$server"); t0=$(date +%s.%N)
+  p0=$(cpu_ns "$pid"); s0=$(cpu_ns "$server"); t0=$(date +%s.%N)
   sleep "$seconds"
-  p1=$(ticks "$pid"); s1=$(ticks "$server"); t1=$(date +%s.%N)
+  p1=$(cpu_ns "$pid"); s1=$(cpu_ns "$server"); t1=$(date +%s.%N)
   peak=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status")
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   local row
-  row=$(awk -v p="$((p1 - p0))" -v s="$((s1 - s0))" -v hz="$clock_ticks" -v t0="$t0" -v t1="$t1" \
+  row=$(awk -v p="$((p1 - p0))" -v s="$((s1 - s0))" -v t0="$t0" -v t1="$t1" \
     -v kb="$peak" -v floor="$floor_total" -v name="$name" 'BEGIN {
-      wall = t1 - t0; pp = 100 * p / hz / wall; sp = 100 * s / hz / wall; all = pp + sp
+      wall = t1 - t0; pp = 100 * p / 1e9 / wall; sp = 100 * s / 1e9 / wall; all = pp + sp
       ratio = floor > 0 ? sprintf("%.2f", all / floor) : "1.00"
       printf "%-24s %8.2f %8.2f %9.2f %9.1f %8s|%.4f\n", name, pp, sp, all, kb / 1024, ratio, all
     }')
   printf '%s\n' "${row%|*}"
+  printf '%s\t%s\n' "$name" "${row#*|}" >>"$work/totals"
   if [[ -z $floor_total ]]; then floor_total=${row#*|}; fi
 }
 
@@ -126,4 +126,16 @@ for ((run = 1; run <= runs; run++)); do
     echo "juggler3d: not installed (Debian package xscreensaver-gl-extra)"
   fi
 done
+if ((runs > 1)); then
+  echo "median of the runs, program + server:"
+  sort -t$'\t' -k1,1 -k2,2g "$work/totals" | awk -F'\t' '
+    { n[$1]++; v[$1, n[$1]] = $2; if (!($1 in seen)) { seen[$1] = 1; order[++k] = $1 } }
+    END {
+      for (i = 1; i <= k; i++) {
+        m = n[order[i]]
+        mid = m % 2 ? v[order[i], (m + 1) / 2] : (v[order[i], m / 2] + v[order[i], m / 2 + 1]) / 2
+        printf "%-24s %9.2f\n", order[i], mid
+      }
+    }'
+fi
 printf 'load average %s at the end\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

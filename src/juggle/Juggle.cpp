@@ -113,10 +113,10 @@ TRect EraseRect(const Scene& scene, const TCube& cube) {
 }
 
 TRect StepEraseRect(const Scene& scene, std::size_t index) {
-  const TRect bitmap = {0, 0, scene.FrameBitmap.Width(), scene.FrameBitmap.Height()};
   if (!scene.Strayed && scene.CubeBoxes.size() == scene.Cubes.size()) {
     return scene.CubeBoxes[index];
   }
+  const TRect bitmap = {0, 0, scene.FrameBitmap.Width(), scene.FrameBitmap.Height()};
   return EraseRect(scene, scene.Cubes[index]).Intersected(bitmap);
 }
 

@@ -11,7 +11,7 @@ namespace quarlo {
 void InitializeJuggle(Scene& scene);
 // Erases, moves, catches and rethrows, and draws the next frame into FrameBitmap.
 void ProcessNextFrame(Scene& scene);
-// The square the frame step erases around a cube: every pixel the cube is drawn on lies in it.
+// The erase square around a cube: it holds the cube turned any way, but for a wide pen's reach.
 [[nodiscard]] TRect EraseRect(const Scene& scene, const TCube& cube);
 // What the next frame step erases around cube `index`: where the cube was drawn last while every
 // cube has stayed inside its erase square (the same frame results, from fewer pixels), else the

@@ -135,7 +135,7 @@ void DrawEdge(const TCube& cube, std::int32_t first, std::int32_t second, TCanva
 
 void DrawCubes(std::span<const TCube> cubes, const RenderSettings& settings, TCanvas& canvas,
                std::span<TRect> drawn) {
-  const bool each = drawn.size() == cubes.size() && !cubes.empty();
+  const bool each = drawn.size() == cubes.size();
   TRect changed = each ? canvas.TakeChangedRect() : TRect{};
   for (std::size_t index = 0; index < cubes.size(); ++index) {
     const TCube& cube = cubes[index];

@@ -60,22 +60,10 @@ I64 WalkLine(Pixel* pixels, std::ptrdiff_t offset, std::ptrdiff_t major_step,
 
 // DrawThinLine when both ends are inside, as nearly all are.
 TRect DrawInsideThinLine(TBitmap& bitmap, TPoint from, TPoint to, Pixel pixel) {
-  using I32 = std::int32_t;
-  const I32 dx = to.X - from.X;
-  const I32 dy = to.Y - from.Y;
-  if (dx == 0 && dy == 0) return {};
-  const I32 minor_moves =
-      raster::DrawInsideLine(bitmap.Scanline(0), bitmap.Width(), from, to, pixel);
-  const bool x_major = Abs(dx) >= Abs(dy);
-  const I32 da = x_major ? Abs(dx) : Abs(dy);
-  const I32 a_sign = (x_major ? dx : dy) > 0 ? 1 : -1;
-  const I32 b_sign = (x_major ? dy : dx) < 0 ? -1 : 1;
-  const I32 last_a = (x_major ? from.X : from.Y) + a_sign * (da - 1);
-  const I32 last_b = (x_major ? from.Y : from.X) + b_sign * minor_moves;
-  const I32 last_x = x_major ? last_a : last_b;
-  const I32 last_y = x_major ? last_b : last_a;
-  return TRect{std::min(from.X, last_x), std::min(from.Y, last_y), std::max(from.X, last_x) + 1,
-               std::max(from.Y, last_y) + 1};
+  if (from == to) return {};
+  const TPoint last = raster::DrawInsideLine(bitmap.Scanline(0), bitmap.Width(), from, to, pixel);
+  return TRect{std::min(from.X, last.X), std::min(from.Y, last.Y), std::max(from.X, last.X) + 1,
+               std::max(from.Y, last.Y) + 1};
 }
 
 // A 1-pixel line: one pixel per step along the major axis, at the minor position nearest the

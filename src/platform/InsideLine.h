@@ -10,10 +10,10 @@
 namespace quarlo::raster {
 
 // Paints from `from` up to but without `to`, both inside a bitmap `width` pixels wide whose rows
-// start at `pixels`, with the pixels of TCanvas::LineTo's thin pen. Returns how many times the
-// line stepped along its minor axis, the last pixel's offset on that axis from `from`.
-inline std::int32_t DrawInsideLine(Pixel* pixels, std::ptrdiff_t width, TPoint from, TPoint to,
-                                   Pixel pixel) {
+// start at `pixels`, with the pixels of TCanvas::LineTo's thin pen. Returns the last pixel painted
+// (`from` itself when the ends are one point, and nothing is painted).
+inline TPoint DrawInsideLine(Pixel* pixels, std::ptrdiff_t width, TPoint from, TPoint to,
+                             Pixel pixel) {
   const std::int32_t dx = to.X - from.X;
   const std::int32_t dy = to.Y - from.Y;
   const std::int32_t adx = dx < 0 ? -dx : dx;
@@ -21,7 +21,7 @@ inline std::int32_t DrawInsideLine(Pixel* pixels, std::ptrdiff_t width, TPoint f
   const bool x_major = adx >= ady;
   const std::int32_t da = x_major ? adx : ady;
   const std::int32_t db = x_major ? ady : adx;
-  if (da == 0) return 0;
+  if (da == 0) return from;
   const std::ptrdiff_t x_step = dx < 0 ? -1 : 1;
   const std::ptrdiff_t y_step = dy < 0 ? -width : width;
   const std::ptrdiff_t major_step = x_major ? x_step : y_step;
@@ -43,7 +43,12 @@ inline std::int32_t DrawInsideLine(Pixel* pixels, std::ptrdiff_t width, TPoint f
     minor_moves += move;
     *at = pixel;
   }
-  return minor_moves;
+  const std::int32_t major_sign = (x_major ? dx : dy) < 0 ? -1 : 1;
+  const std::int32_t minor_sign = minor_delta < 0 ? -1 : 1;
+  const std::int32_t last_major = major_sign * (da - 1);
+  const std::int32_t last_minor = minor_sign * minor_moves;
+  return x_major ? TPoint{from.X + last_major, from.Y + last_minor}
+                 : TPoint{from.X + last_minor, from.Y + last_major};
 }
 
 }  // namespace quarlo::raster

@@ -204,8 +204,8 @@ void SaverFormWidget::Tick() {
   if (m_presenter) m_presenter->Settle();  // the server has read the last frame's pixels
   // A window the system never activates (no keyboard focus to be had) juggles all the same.
   if (!m_form.Activated()) Activate();
-  // Only each cube's square before and after the step: one rectangle around all cubes would be
-  // most of the image.
+  // Only what the step erases around each cube and draws there: one rectangle around all cubes
+  // would be most of the image.
   const std::vector<TRect> before = EachStepErase(m_scene);
   m_form.Timer1Timer();
   const std::vector<TRect> damage =

@@ -147,7 +147,7 @@ class SaverWindow final : private SaverHost {
     if (m_closed) return;
     // A window the system never activates juggles all the same.
     if (!m_form.Activated()) OnActivate();
-    // Only the cubes' squares before and after the step, or the tiles they touch.
+    // Only what the step erases around each cube and draws there, or the tiles those touch.
     const std::vector<TRect> before = EachStepErase(m_scene);
     m_form.Timer1Timer();
     if (m_closed) return;

@@ -1,4 +1,4 @@
-// The cube squares hold every pixel that a frame step changes, for the engine as it is.
+// What a frame step erases around each cube, before and after it, holds every changed pixel.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 // The saver's per-frame cost: erase, move, catch and draw every cube, as the timer runs it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <thread>
+
 #include "juggle/Juggle.h"
 #include "juggle/SceneScale.h"
 #include "platform/Random.h"
@@ -9,15 +12,19 @@ namespace quarlo {
 namespace {
 
 // Arguments: cubes, screen width, screen height, rendered (1) or wire-frame (0).
-void BM_ProcessNextFrame(benchmark::State& state) {
+void StartJuggle(const benchmark::State& state, Scene& scene) {
   SetFixedSeed(1);
-  Scene scene;
   scene.NumCubes = static_cast<std::int32_t>(state.range(0));
   scene.Rendered = state.range(3) != 0;
   ComputeScene(scene, static_cast<std::int32_t>(state.range(1)),
                static_cast<std::int32_t>(state.range(2)));
   InitializeJuggle(scene);
   for (int frame = 0; frame < 200; ++frame) ProcessNextFrame(scene);  // past the first throws
+}
+
+void BM_ProcessNextFrame(benchmark::State& state) {
+  Scene scene;
+  StartJuggle(state, scene);
   for (auto _ : state) {
     ProcessNextFrame(scene);
     benchmark::DoNotOptimize(scene.FrameBitmap.Scanline(0));
@@ -34,6 +41,26 @@ void Arguments(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_ProcessNextFrame)->Apply(Arguments)->Unit(benchmark::kMicrosecond);
+
+// As the saver's timer runs it: each step after 35 ms asleep, when the rows it erases and draws
+// have mostly left the caches. Compare its CPU time with BM_ProcessNextFrame's.
+void BM_ProcessNextFrameAfterSleep(benchmark::State& state) {
+  Scene scene;
+  StartJuggle(state, scene);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(35));
+    state.ResumeTiming();
+    ProcessNextFrame(scene);
+    benchmark::DoNotOptimize(scene.FrameBitmap.Scanline(0));
+  }
+}
+
+BENCHMARK(BM_ProcessNextFrameAfterSleep)
+    ->Args({6, 1920, 1080, 1})
+    ->Args({6, 3840, 2160, 1})
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quarlo

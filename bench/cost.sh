@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process cost on one Xvfb: for each program, the CPU it and the X server use over the same
 # seconds, its peak resident memory, and the ratio to the floor. Programs, one after another:
-#   shm_floor    our bare MIT-SHM program: the cubes' squares moving, no juggle (the floor)
+#   shm_floor    our bare MIT-SHM program: the cubes' squares moving, no juggle (the floor);
+#                once a run with no squares, only the wake-up and a round trip per frame
 #   quarlo /s    the saver, with the given cube count (solids) from a private settings file
 #   juggler3d    XScreenSaver's juggling hack, when installed (Debian: xscreensaver-gl-extra)
 #
@@ -71,6 +72,7 @@ printf '%-24s %8s %8s %9s %9s %8s\n' program program server together "peak MB" "
 
 floor_total=
 first_floor=
+alone=  # set while measuring a row that neither is nor takes a floor
 # measure NAME COMMAND...: runs the command, waits for it to settle, measures, ends it.
 measure() {
   local name=$1
@@ -91,14 +93,14 @@ measure() {
   wait "$pid" 2>/dev/null || true
   local row
   row=$(awk -v p="$((p1 - p0))" -v s="$((s1 - s0))" -v t0="$t0" -v t1="$t1" \
-    -v kb="$peak" -v floor="$floor_total" -v name="$name" 'BEGIN {
+    -v kb="$peak" -v floor="$floor_total" -v name="$name" -v alone="$alone" 'BEGIN {
       wall = t1 - t0; pp = 100 * p / 1e9 / wall; sp = 100 * s / 1e9 / wall; all = pp + sp
-      ratio = floor > 0 ? sprintf("%.2f", all / floor) : "1.00"
+      ratio = alone ? "-" : floor > 0 ? sprintf("%.2f", all / floor) : "1.00"
       printf "%-24s %8.2f %8.2f %9.2f %9.1f %8s|%.4f\n", name, pp, sp, all, kb / 1024, ratio, all
     }')
   printf '%s\n' "${row%|*}"
   printf '%s\t%s\n' "$name" "${row#*|}" >>"$work/totals"
-  if [[ -z $floor_total ]]; then floor_total=${row#*|}; fi
+  if [[ -z $floor_total && -z $alone ]]; then floor_total=${row#*|}; fi
 }
 
 IFS=, read -r -a cube_counts <<<"$cubes"
@@ -106,6 +108,10 @@ mkdir -p "$work/config/quarlo" "$work/run"
 chmod 700 "$work/run"
 for ((run = 1; run <= runs; run++)); do
   ((runs > 1)) && echo "run $run"
+  # What no drawing can save: waking every 35 ms and one request and reply per frame.
+  alone=1
+  measure "shm_floor (no squares)" "$floor" --squares 0 --fence 1
+  alone=
   for count in "${cube_counts[@]}"; do
     # The floor moves the squares the saver repaints: one per cube, the erase square's size.
     radius=$("$render" --screen "$screen" --cubes "$count" --scene |

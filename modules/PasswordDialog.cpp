@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -23,6 +24,15 @@ PasswordDialog::PasswordDialog(Check check, QWidget* parent)
   setCursor(Qt::ArrowCursor);
 
   m_field->setEchoMode(QLineEdit::Password);
+  // Nothing may copy the password elsewhere or offer another way in: no menu (copy, paste, an
+  // input method's choices), no input method, no undo history that keeps what was erased.
+  m_field->setContextMenuPolicy(Qt::NoContextMenu);
+  m_field->setAttribute(Qt::WA_InputMethodEnabled, false);
+  connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // Setting the text clears the field's undo history.
+    const QSignalBlocker quiet(m_field);
+    m_field->setText(text);
+  });
   m_field->setMinimumWidth(260);
   m_buttons->button(QDialogButtonBox::Ok)->setDefault(true);  // Enter
 

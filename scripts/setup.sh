@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libxcb1-dev libxcb-shm0-dev libpng-dev libpam0g-dev
+  qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev libpng-dev
+  libpam0g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-apps x11-utils xauth libpam-wrapper
   xscreensaver desktop-file-utils groff-base

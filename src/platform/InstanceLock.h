@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace quarlo {
 
@@ -17,13 +18,17 @@ enum class LockResult {
 // display. A "/" (a socket path) becomes "_".
 [[nodiscard]] std::string DisplaySuffix(const char* display);
 
-// runtime_directory/QuarloSemaphore<suffix> when runtime_directory is an absolute path to a
-// directory, else temp_directory/QuarloSemaphore-<uid><suffix>; the suffix is the display's.
+// runtime_directory/<name><suffix> when runtime_directory is an absolute path to a directory, else
+// temp_directory/<name>-<uid><suffix>; the suffix is the display's.
 [[nodiscard]] std::filesystem::path InstanceLockFile(
     const char* runtime_directory, const char* display = nullptr,
-    const std::filesystem::path& temp_directory = "/tmp");
+    const std::filesystem::path& temp_directory = "/tmp",
+    const std::string& name = "QuarloSemaphore");
 // The same from $XDG_RUNTIME_DIR and $DISPLAY.
 [[nodiscard]] std::filesystem::path InstanceLockFile();
+// Held by the process that locks a display: a second lock there has nothing to do. Apart from the
+// instance guard, which a setup dialog or a preview may hold when a lock is asked for.
+[[nodiscard]] std::filesystem::path ScreenLockFile();
 
 class InstanceLock {
  public:

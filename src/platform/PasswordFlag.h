@@ -20,13 +20,16 @@ inline bool OpenPasswordFlagKey(TRegistry& registry) {
   return registry.ReadInteger(kUsePasswordValue) != 0;
 }
 
-// Both steps at once; a flag that cannot be read means no password.
+// Both steps at once: a non-zero flag, or a registry file that is there but cannot be read or
+// parsed (what it says is unknown, and a lock fails closed).
 [[nodiscard]] inline bool PasswordInForce(TRegistry& registry) noexcept {
   try {
-    return OpenPasswordFlagKey(registry) && ReadPasswordFlag(registry);
+    if (OpenPasswordFlagKey(registry)) return ReadPasswordFlag(registry);
+  } catch (const ERegistryException&) {  // a missing or mistyped flag
   } catch (...) {
     return false;
   }
+  return registry.Faulty();
 }
 
 // The same from the current user's registry.

@@ -38,6 +38,9 @@ class TRegistry {
   // The value when it exists and is a 32-bit integer; throws ERegistryException otherwise.
   [[nodiscard]] std::int32_t ReadInteger(const std::string& name) const;
   void CloseKey();
+  // After OpenKeyReadOnly: the file is there but could not be read or parsed, so what it says is
+  // unknown (never on Windows, whose registry answers for itself).
+  [[nodiscard]] bool Faulty() const { return m_faulty; }
 
   RegistryRoot RootKey = kHkeyCurrentUser;
 
@@ -50,6 +53,7 @@ class TRegistry {
   std::filesystem::path m_file;
   RegistryFileReader m_reader;
   bool m_open = false;
+  bool m_faulty = false;
   std::map<std::string, Value> m_values;  // the open key's values, by lower-case name
 };
 

@@ -47,10 +47,22 @@ class ComponentUnloader {
   const std::function<void(ModuleHandle)>& m_free;
 };
 
+// Whether the flag puts a password in force. Without a lock a flag that is not there (or not a
+// dword) means none; a lock ends only on a readable 0.
+bool PasswordOn(const TRegistry& registry, bool opened, const PasswordPlatform& platform) {
+  if (opened) {
+    try {
+      return ReadPasswordFlag(registry);
+    } catch (const ERegistryException&) {  // missing or mistyped
+    }
+  }
+  return !platform.ErrorsClose || registry.Faulty();
+}
+
 // From reading the flag to unloading the component; true when the run ends.
-bool CheckWithComponent(std::uint64_t window, const TRegistry& registry,
+bool CheckWithComponent(std::uint64_t window, const TRegistry& registry, bool opened,
                         const PasswordPlatform& platform) {
-  if (!ReadPasswordFlag(registry)) return true;
+  if (!PasswordOn(registry, opened, platform)) return true;
   const std::string path = ComponentPath(platform.SystemDirectory(), kPasswordComponent);
   if (path.empty()) return true;
   const ModuleHandle module = platform.Load(path);
@@ -62,7 +74,7 @@ bool CheckWithComponent(std::uint64_t window, const TRegistry& registry,
   try {
     return CallVerifyScreenSavePwd(entry, window);
   } catch (...) {
-    return true;
+    return platform.ErrorsClose;
   }
 }
 
@@ -72,16 +84,17 @@ bool PasswordCheckCloses(std::uint64_t window, const std::function<void(bool sho
                          const PasswordPlatform& platform) noexcept {
   try {
     const std::unique_ptr<TRegistry> registry = platform.CreateRegistry();
-    if (registry == nullptr) return true;
-    if (!OpenPasswordFlagKey(*registry)) return true;
+    if (registry == nullptr) return platform.ErrorsClose;
+    const bool opened = OpenPasswordFlagKey(*registry);
+    if (!opened && !PasswordOn(*registry, opened, platform)) return true;
     try {
       const CursorShownDuringCheck cursor(show_cursor);
-      return CheckWithComponent(window, *registry, platform);
+      return CheckWithComponent(window, *registry, opened, platform);
     } catch (...) {
-      return true;
+      return platform.ErrorsClose;
     }
   } catch (...) {
-    return true;
+    return platform.ErrorsClose;
   }
 }
 

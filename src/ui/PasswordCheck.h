@@ -22,11 +22,16 @@ struct PasswordPlatform {
   std::function<ModuleHandle(const std::string&)> Load = LoadModule;
   std::function<ProcAddress(ModuleHandle, const std::string&)> Find = ModuleEntry;
   std::function<void(ModuleHandle)> Free = UnloadModule;
+  // Whether an error on the way ends the run. A lock (a guarded run) says no: there only a
+  // readable flag of 0 or the right password ends it.
+  bool ErrorsClose = true;
 };
 
 // True when the run is to end (CloseNow): no password in force, the password confirmed, or any
-// failure on the way. Shows the cursor (show_cursor(true)) around the registry read and the
-// component's dialog and hides it again in every case. window owns the dialog. Never throws.
+// failure on the way (unless platform.ErrorsClose says otherwise). A registry file that is there
+// but cannot be read or parsed puts a password in force. Shows the cursor (show_cursor(true))
+// around the registry read and the component's dialog and hides it again in every case. window owns
+// the dialog. Never throws.
 [[nodiscard]] bool PasswordCheckCloses(std::uint64_t window,
                                        const std::function<void(bool show)>& show_cursor,
                                        const PasswordPlatform& platform) noexcept;

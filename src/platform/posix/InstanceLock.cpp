@@ -30,20 +30,26 @@ std::string DisplaySuffix(const char* display) {
 }
 
 std::filesystem::path InstanceLockFile(const char* runtime_directory, const char* display,
-                                       const std::filesystem::path& temp_directory) {
+                                       const std::filesystem::path& temp_directory,
+                                       const std::string& name) {
   const std::string suffix = DisplaySuffix(display);
   if (runtime_directory != nullptr && *runtime_directory == '/') {
     std::error_code error;
     if (std::filesystem::is_directory(runtime_directory, error)) {
-      return std::filesystem::path(runtime_directory) / ("QuarloSemaphore" + suffix);
+      return std::filesystem::path(runtime_directory) / (name + suffix);
     }
   }
-  return temp_directory / ("QuarloSemaphore-" + std::to_string(::geteuid()) + suffix);
+  return temp_directory / (name + "-" + std::to_string(::geteuid()) + suffix);
 }
 
 std::filesystem::path InstanceLockFile() {
   // A fixed /tmp rather than $TMPDIR: two instances must agree on the file.
   return InstanceLockFile(std::getenv("XDG_RUNTIME_DIR"), std::getenv("DISPLAY"));
+}
+
+std::filesystem::path ScreenLockFile() {
+  return InstanceLockFile(std::getenv("XDG_RUNTIME_DIR"), std::getenv("DISPLAY"), "/tmp",
+                          "QuarloLock");
 }
 
 InstanceLock::InstanceLock(std::filesystem::path file) : m_file(std::move(file)) {}

@@ -177,12 +177,14 @@ class Parser {
 
   KeyMap Parse() {
     KeyMap keys;
+    m_damaged = true;  // an empty file is a cut-off write, not a registry
     if (m_lines.empty()) return keys;
     const std::string_view header = Trimmed(m_lines.front());
     if (!SameTextAscii(header, "REGEDIT4") &&
         !SameTextAscii(header, "Windows Registry Editor Version 5.00")) {
       return keys;
     }
+    m_damaged = false;
     keys.try_emplace("");
     ValueMap* current = nullptr;  // values outside a usable section are skipped
     for (m_next = 1; m_next < m_lines.size();) {
@@ -191,7 +193,8 @@ class Parser {
       if (line.front() == '[') {
         current = Section(keys, line);
       } else if (current != nullptr && (line.front() == '"' || line.front() == '@')) {
-        ValueLine(*current, line);
+        // What a line it cannot read held is unknown.
+        if (!ValueLine(*current, line)) m_damaged = true;
       }
     }
     return keys;
@@ -223,23 +226,27 @@ class Parser {
     return &keys[*path];
   }
 
-  void ValueLine(ValueMap& values, std::string_view line) {
+  // False for a line it cannot read.
+  bool ValueLine(ValueMap& values, std::string_view line) {
     std::size_t pos = 1;
     std::optional<std::string> name = std::string();
     if (line.front() == '"') {
       pos = 0;
       name = ReadQuoted(line, pos);
-      if (!name) return;
+      if (!name) return false;
     }
     std::string_view rest = Trimmed(line.substr(pos));
-    if (!rest.starts_with('=')) return;
+    if (!rest.starts_with('=')) return false;
     rest = Trimmed(rest.substr(1));
     const std::string key = Lowered(*name);
     if (rest.starts_with('-') && IsLineEnd(rest.substr(1))) {
       values.erase(key);
     } else if (std::optional<Value> value = Data(rest)) {
       values.insert_or_assign(key, std::move(*value));
+    } else {
+      return false;
     }
+    return true;
   }
 
   std::optional<Value> Data(std::string_view rest) {
@@ -298,6 +305,11 @@ class Parser {
 
   std::vector<std::string_view> m_lines;
   std::size_t m_next = 0;
+  bool m_damaged = false;
+
+ public:
+  // After Parse: the text is no registry file, or has a value line that could not be read.
+  [[nodiscard]] bool Damaged() const { return m_damaged; }
 };
 
 }  // namespace
@@ -325,10 +337,19 @@ bool TRegistry::OpenKeyReadOnly(const std::string& key) {
   if (path.ends_with('\\')) path.remove_suffix(1);
   const std::optional<std::string> wanted = NormalizedKeyPath(path);
   if (!wanted) return false;
+  m_faulty = false;
   std::optional<std::string> bytes = m_reader(m_file);
-  if (!bytes) return false;
+  if (!bytes) {
+    // Missing is the usual "no password"; there but unreadable is not.
+    std::error_code error;
+    m_faulty = std::filesystem::exists(std::filesystem::symlink_status(m_file, error)) ||
+               (error && error != std::errc::no_such_file_or_directory);
+    return false;
+  }
   const std::string text = DecodedText(*bytes);
-  KeyMap keys = Parser(text).Parse();
+  Parser parser(text);
+  KeyMap keys = parser.Parse();
+  m_faulty = parser.Damaged();
   const auto found = keys.find(*wanted);
   if (found == keys.end()) return false;
   m_values = std::move(found->second);

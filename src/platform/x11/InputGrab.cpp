@@ -1,17 +1,14 @@
 #include "platform/x11/InputGrab.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <thread>
 
-#include "platform/PasswordFlag.h"
 #include "platform/x11/XcbOwned.h"
 
 namespace quarlo {
 namespace {
 
-constexpr auto kRetryInterval = InputGrab::kRetryInterval;
+constexpr auto kRetryInterval = kGrabRetryInterval;
 
 GrabResult FromStatus(std::uint8_t status) {
   switch (status) {
@@ -95,44 +92,6 @@ std::string Describe(GrabResult result) {
       break;
   }
   return "the X server refused";
-}
-
-InputGrab::InputGrab(xcb_connection_t* connection, xcb_window_t window)
-    : m_connection(connection), m_window(window) {
-  TryAgain();
-}
-
-bool InputGrab::TryAgain() {
-  if (!KeyboardHeld()) m_keyboard = TryGrabKeyboard(m_connection, m_window);
-  if (!PointerHeld()) m_pointer = TryGrabPointer(m_connection, m_window);
-  return Held();
-}
-
-std::string InputGrab::Missing() const {
-  std::string missing;
-  if (!KeyboardHeld()) missing = "the keyboard (" + Describe(m_keyboard) + ")";
-  if (!PointerHeld()) {
-    if (!missing.empty()) missing += " and ";
-    missing += "the pointer (" + Describe(m_pointer) + ")";
-  }
-  return missing;
-}
-
-InputGrab::~InputGrab() {
-  if (!Usable(m_connection)) return;
-  if (KeyboardHeld()) xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
-  if (PointerHeld()) xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
-  // A round trip: the input is free for others once this returns.
-  std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-}
-
-std::unique_ptr<InputGrab> GrabInputWhileLocked(xcb_connection_t* connection, xcb_window_t window) {
-  if (!PasswordInForce()) return nullptr;
-  if (connection == nullptr) {
-    std::fprintf(stderr, "quarlo: not on an X11 display; the keyboard and the pointer stay free\n");
-    return nullptr;
-  }
-  return std::make_unique<InputGrab>(connection, window);
 }
 
 }  // namespace quarlo

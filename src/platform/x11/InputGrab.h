@@ -1,11 +1,10 @@
-// Locking the input while a password is in force: the saver holds the keyboard and the pointer,
-// so no other program sees what is typed or clicked until the run ends.
+// Grabbing the keyboard and the pointer, as a lock does: while held, no other program sees what is
+// typed or clicked.
 #pragma once
 
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 
 namespace quarlo {
@@ -31,43 +30,11 @@ GrabResult GrabPointer(xcb_connection_t* connection, xcb_window_t window,
 // A short reason for the standard-error line that says a grab could not be had.
 [[nodiscard]] std::string Describe(GrabResult result);
 
-// Holds the keyboard and the pointer for a window from construction to destruction. The
-// connection must outlive it; it is the toolkit's own, so the toolkit's windows keep their events.
-// It never waits: the caller tries again while the juggle goes on, and gives up after a while.
-class InputGrab {
- public:
-  // How long the blocking helpers above are given, as when the password dialog hands the
-  // keyboard back.
-  static constexpr std::chrono::milliseconds kPatience{1000};
-  // How long a locked run keeps trying before it ends as a failed lock: enough for another
-  // program's menu or drag to end, short enough for a locker that waits on us.
-  static constexpr std::chrono::milliseconds kLockPatience{5000};
-  static constexpr std::chrono::milliseconds kRetryInterval{50};
-
-  // One attempt at each.
-  InputGrab(xcb_connection_t* connection, xcb_window_t window);
-  ~InputGrab();
-  InputGrab(const InputGrab&) = delete;
-  InputGrab& operator=(const InputGrab&) = delete;
-
-  // Another attempt at what is not held yet; true once both are held.
-  bool TryAgain();
-  [[nodiscard]] bool Held() const { return KeyboardHeld() && PointerHeld(); }
-  [[nodiscard]] bool KeyboardHeld() const { return m_keyboard == GrabResult::Grabbed; }
-  [[nodiscard]] bool PointerHeld() const { return m_pointer == GrabResult::Grabbed; }
-  // What is not held and why, for the line that says the lock failed; empty when both are held.
-  [[nodiscard]] std::string Missing() const;
-
- private:
-  xcb_connection_t* m_connection;
-  xcb_window_t m_window;
-  GrabResult m_keyboard = GrabResult::Failed;
-  GrabResult m_pointer = GrabResult::Failed;
-};
-
-// For a full-screen run: the grab while a password is in force (maybe not held yet); nullptr
-// otherwise.
-[[nodiscard]] std::unique_ptr<InputGrab> GrabInputWhileLocked(xcb_connection_t* connection,
-                                                              xcb_window_t window);
+// How long the blocking helpers above are given by callers that wait on another program.
+inline constexpr std::chrono::milliseconds kGrabPatience{1000};
+// How long a lock keeps trying before it gives up: enough for another program's menu or drag to
+// end, short enough for a locker that waits on us.
+inline constexpr std::chrono::milliseconds kLockPatience{5000};
+inline constexpr std::chrono::milliseconds kGrabRetryInterval{50};
 
 }  // namespace quarlo

@@ -8,9 +8,18 @@
 #include "platform/x11/Display.h"
 
 namespace quarlo {
+namespace {
+
+// Off in a lock's child: a box there would sit under the guard's window, unseen, and take the keys.
+bool g_error_boxes = true;
+
+}  // namespace
+
+void SetErrorBoxes(bool shown) { g_error_boxes = shown; }
 
 void ShowApplicationError(const std::string& message) {
   std::fprintf(stderr, "quarlo: %s\n", message.c_str());
+  if (!g_error_boxes) return;
   std::unique_ptr<QApplication> own_application;
   if (QApplication::instance() == nullptr) {
     if (std::string reason; !DisplayAvailable(reason)) return;

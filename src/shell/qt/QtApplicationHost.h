@@ -9,12 +9,14 @@
 #include "platform/InstanceLock.h"
 #include "shell/ProgramEntry.h"
 #include "shell/qt/ApplicationError.h"
+#include "ui/qt/GuardedInput.h"
 
 namespace quarlo {
 
 class QtApplicationHost : public ApplicationHost {
  public:
-  // argc and argv are main's; the application keeps referring to them.
+  // argc and argv are main's; the application keeps referring to them. "quarlo /s /guarded WINDOW"
+  // is the child of a lock's guard, with the guard's channel and the password component open.
   QtApplicationHost(int& argc, char** argv);
   ~QtApplicationHost() override = default;
   QtApplicationHost(const QtApplicationHost&) = delete;
@@ -34,6 +36,9 @@ class QtApplicationHost : public ApplicationHost {
  private:
   int& m_argc;
   char** m_argv;
+  // Set in the child of a lock's guard; its error when the guard's descriptors are not there.
+  std::optional<GuardLink> m_guard;
+  std::string m_guard_error;
   // Declared in this order so that the application ends before the guard is given back.
   std::unique_ptr<InstanceLock> m_lock;
   std::unique_ptr<SaverApplication> m_application;

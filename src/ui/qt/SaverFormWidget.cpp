@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
+#include <QWindow>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -18,8 +19,6 @@
 #include "ui/FrameDamage.h"
 
 namespace quarlo {
-namespace {}  // namespace
-
 bool ProducesCharacter(const QKeyEvent& event) { return !event.text().isEmpty(); }
 
 Qt::WindowFlags SaverWindowFlags() {
@@ -62,8 +61,9 @@ void SaverFormWidget::StartRun() {
   }
   show();
   raise();
-  // Bypassing the window manager, the window takes the keyboard focus itself.
-  activateWindow();
+  // Bypassing the window manager, the window takes the keyboard focus itself; inside a lock's
+  // window the guard holds the keyboard and passes it on instead.
+  if (!Embedded()) activateWindow();
   setFocus();
   // Each frame's rectangles go to the server on Qt's own connection, in order with its painting,
   // without the expose, paint and backing-store flush that an update costs per frame.
@@ -139,6 +139,18 @@ void SaverFormWidget::CoverMouseMove(QPoint screen_point) {
   if (!m_closed) m_form.FormMouseMove(screen_point.x(), screen_point.y());
 }
 
+void SaverFormWidget::LockedMouseMove(QPoint root_point) {
+  if (m_closed) return;
+  QRect primary;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) primary = DeviceGeometry(*screen);
+  const QPoint at = root_point - primary.topLeft();
+  if (primary.contains(root_point)) {
+    DeliverMouseMove(m_form, m_scene, {at.x(), at.y()});
+  } else {
+    m_form.FormMouseMove(at.x(), at.y());
+  }
+}
+
 void SaverFormWidget::CoverKeyPress(const QKeyEvent& event) { KeyPress(event); }
 
 void SaverFormWidget::KeyPress(const QKeyEvent& event) {
@@ -172,6 +184,10 @@ void SaverFormWidget::EndRun() { Close(); }
 void SaverFormWidget::Close() {
   m_closing = true;
   close();
+}
+
+bool SaverFormWidget::Embedded() const {
+  return windowHandle() != nullptr && windowHandle()->parent() != nullptr;
 }
 
 std::uint64_t SaverFormWidget::Handle() const { return static_cast<std::uint64_t>(winId()); }

@@ -38,11 +38,16 @@ class SaverFormWidget final : public QWidget, private SaverHost {
   // Shows the window over the primary screen, asks for the keyboard focus and starts Timer1.
   void StartRun();
   [[nodiscard]] bool Closed() const { return m_closed; }
+  // Inside another window (a lock's guard's) rather than a top-level window of its own.
+  [[nodiscard]] bool Embedded() const;
 
   // Input on the black windows of the other screens counts as input on the form; the point is in
   // device pixels relative to the primary screen's top-left corner.
   void CoverMouseMove(QPoint screen_point);
   void CoverKeyPress(const QKeyEvent& event);
+  // A move that a lock's guard passed on, in device pixels of the root window: on the saver window
+  // or on a cover, wherever the point lies.
+  void LockedMouseMove(QPoint root_point);
   // Another program asked the window or a cover to close (WM_DELETE_WINDOW): input like a key,
   // so the password check decides, never the request.
   void CloseRequest();

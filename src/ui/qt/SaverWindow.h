@@ -1,17 +1,21 @@
 // The full-screen saver window: creates it as the main form over the scene, covers the other
-// screens, holds the input while a password is in force, and runs the message loop until it closes.
+// screens, and runs the message loop until it closes. In a locked run it lives inside the guard's
+// window and takes its input from the guard.
 #pragma once
 
+#include <optional>
+
 #include "juggle/Scene.h"
+#include "ui/PasswordCheck.h"
 #include "ui/SaverMode.h"
+#include "ui/qt/GuardedInput.h"
 
 namespace quarlo {
 
-// The exit code of a run that could not lock the screen although a password is in force.
-inline constexpr int kExitLockFailed = 1;
-
-// Needs a QApplication. Returns when the window has closed: 0, or kExitLockFailed when another
-// program kept the keyboard or the pointer for InputGrab::kLockPatience.
-[[nodiscard]] int RunSaverWindow(Scene& scene, TSaverMode saver_mode);
+// Needs a QApplication. Returns when the window has closed, with exit code 0; with a guard, after
+// telling it that the password check ended the run.
+[[nodiscard]] int RunSaverWindow(Scene& scene, TSaverMode saver_mode,
+                                 const std::optional<GuardLink>& guard = std::nullopt,
+                                 PasswordPlatform platform = {});
 
 }  // namespace quarlo

@@ -101,8 +101,9 @@ XConnection ConnectX(const std::string& display, std::uint32_t& root) {
 std::filesystem::path BinDir() { return QUARLO_E2E_BIN_DIR; }
 std::filesystem::path BuildDir() { return QUARLO_E2E_BUILD_DIR; }
 
-Process::Process(std::vector<std::string> argv, std::map<std::string, std::string> env) {
-  m_pid = Spawn(argv, env, m_out.Path() / "stdout", m_out.Path() / "stderr");
+Process::Process(std::vector<std::string> argv, std::map<std::string, std::string> env,
+                 int keep_fd) {
+  m_pid = Spawn(argv, env, m_out.Path() / "stdout", m_out.Path() / "stderr", keep_fd);
 }
 
 Process::~Process() {
@@ -342,20 +343,36 @@ std::pair<int, int> XServer::Pointer() const {
   return {reply->root_x, reply->root_y};
 }
 
+std::vector<std::uint32_t> ViewableWindows(xcb_connection_t* connection, std::uint32_t root) {
+  std::vector<std::uint32_t> found;
+  const auto viewable = [&](xcb_window_t w) {
+    const XcbOwned<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, w), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  };
+  const auto children = [&](xcb_window_t parent) {
+    XcbOwned<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr));
+    if (!tree) return std::vector<xcb_window_t>();
+    const xcb_window_t* first = xcb_query_tree_children(tree.get());
+    return std::vector<xcb_window_t>(first, first + xcb_query_tree_children_length(tree.get()));
+  };
+  for (const xcb_window_t top : children(root)) {
+    if (!viewable(top)) continue;
+    found.push_back(top);
+    for (const xcb_window_t inner : children(top)) {
+      if (viewable(inner)) found.push_back(inner);
+    }
+  }
+  return found;
+}
+
 std::vector<std::uint32_t> XServer::Windows(const std::string& text) const {
   std::vector<std::uint32_t> found;
   xcb_window_t root = 0;
   XConnection c = ConnectX(m_display, root);
   if (root == 0) return found;
-  XcbOwned<xcb_query_tree_reply_t> tree(
-      xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), root), nullptr));
-  if (!tree) return found;
-  const xcb_window_t* children = xcb_query_tree_children(tree.get());
-  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-    const xcb_window_t w = children[i];
-    XcbOwned<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c.get(), xcb_get_window_attributes(c.get(), w), nullptr));
-    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+  for (const xcb_window_t w : ViewableWindows(c.get(), root)) {
     const std::string name =
         Property(c.get(), w, XCB_ATOM_WM_NAME) + " " + Property(c.get(), w, XCB_ATOM_WM_CLASS);
     if (text.empty() || name.find(text) != std::string::npos) found.push_back(w);

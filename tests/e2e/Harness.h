@@ -31,6 +31,10 @@ struct XcbDisconnect {
 using XConnection = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
 // Connects and finds the root window of the default screen; root is 0 when that failed.
 [[nodiscard]] XConnection ConnectX(const std::string& display, std::uint32_t& root);
+// The viewable windows a person sees: the root's children, and theirs one level down (a locked
+// run's windows live inside the lock's window), bottom to top.
+[[nodiscard]] std::vector<std::uint32_t> ViewableWindows(xcb_connection_t* connection,
+                                                         std::uint32_t root);
 
 // Where the build put the programs (build/bin) and the test components.
 [[nodiscard]] std::filesystem::path BinDir();
@@ -42,7 +46,9 @@ using TempDir = ScratchDirectory;
 // A child process with its own environment; stdout and stderr go to files.
 class Process {
  public:
-  Process(std::vector<std::string> argv, std::map<std::string, std::string> env = {});
+  // keep_fd: a descriptor of the test's that the program inherits (every other one is closed).
+  Process(std::vector<std::string> argv, std::map<std::string, std::string> env = {},
+          int keep_fd = -1);
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;

@@ -1,166 +1,16 @@
-// A full-screen run with a password in force, as a user meets it: the real quarlo and its
-// PASSWORD.CPL under a private Xvfb, with real PAM through pam_wrapper and pam_matrix (a password
-// file of the test's own; the machine's PAM is never touched).
+// A full-screen run with a password in force, as a user meets it: the password dialog over the
+// juggle, what PAM says, the keys that reach it and no other program.
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <functional>
 #include <map>
 #include <thread>
 
-#include "Harness.h"
-#include "XProbe.h"
-
-#ifndef QUARLO_PAM_WRAPPER
-#error "QUARLO_PAM_WRAPPER must name libpam_wrapper.so, and QUARLO_PAM_MATRIX pam_matrix.so"
-#endif
+#include "LockRun.h"
 
 namespace quarlo::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kRightPassword = "juggle 7 cubes";
-constexpr const char* kDialogTitle = "Quarlo";
-constexpr const char* kFlagOn = "\"ScreenSaveUsePassword\"=dword:00000001";
-
-// A run with a password in force, which locks, and one without.
-struct LockRow {
-  const char* name;
-  const char* flag_line;
-  bool locked;
-};
-constexpr LockRow kLockRows[] = {
-    {"password in force", kFlagOn, true},
-    {"no password", "\"ScreenSaveUsePassword\"=dword:00000000", false},
-};
-
-void WriteFile(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string UserName() {
-  const passwd* entry = getpwuid(getuid());
-  return entry != nullptr ? entry->pw_name : "";
-}
-
-struct RunOptions {
-  std::string flag_line = kFlagOn;  // the value line under [Control Panel\Desktop]
-  bool pam_configured = true;       // a "quarlo" service in the PAM folder
-  bool component = true;            // PASSWORD.CPL beside the program
-};
-
-// The "quarlo" service's lines, the rest as RunOptions has it. MATRIX stands for pam_matrix with
-// the test's password file, STATUS for the module that answers with the status it is given.
-struct PamService {
-  std::string lines = "auth required MATRIX\naccount required MATRIX\n";
-};
-
-// Replaces every `name` in text with value.
-std::string Substitute(std::string text, const std::string& name, const std::string& value) {
-  for (auto at = text.find(name); at != std::string::npos;
-       at = text.find(name, at + value.size())) {
-    text.replace(at, name.size(), value);
-  }
-  return text;
-}
-
-// One run of quarlo /s on a server of its own. env adds to the program's environment (LD_PRELOAD
-// after pam_wrapper); before_start runs once the server is up.
-class SaverRun {
- public:
-  explicit SaverRun(RunOptions options = {}, const PamService& pam = {},
-                    std::map<std::string, std::string> env = {},
-                    const std::function<void(const XServer&)>& before_start = {}) {
-    WriteFile(m_state.Path() / "config" / "quarlo" / "user.reg",
-              "REGEDIT4\r\n\r\n[Control Panel\\Desktop]\r\n" + options.flag_line + "\r\n");
-    const fs::path passdb = m_state.Path() / "passdb";
-    WriteFile(passdb, UserName() + ":" + kRightPassword + ":quarlo\n");
-    fs::create_directories(m_state.Path() / "pam.d");
-    if (options.pam_configured) {
-      const std::string matrix = std::string(QUARLO_PAM_MATRIX) + " passdb=" + passdb.string();
-      std::string service = Substitute(pam.lines, "MATRIX", matrix);
-      service = Substitute(service, "STATUS", QUARLO_STATUS_PAM_MODULE);
-      WriteFile(m_state.Path() / "pam.d" / "quarlo", service);
-    }
-    fs::create_directories(m_state.Path() / "runtime");
-    fs::permissions(m_state.Path() / "runtime", fs::perms::owner_all);
-
-    fs::path program = BinDir() / "quarlo";
-    if (!options.component) {
-      // A tree of its own: the program finds its components beside itself.
-      program = m_state.Path() / "tree" / "bin" / "quarlo";
-      fs::create_directories(program.parent_path());
-      fs::copy_file(BinDir() / "quarlo", program);
-    }
-    std::string preload = QUARLO_PAM_WRAPPER;
-    if (const auto more = env.extract("LD_PRELOAD")) preload += " " + more.mapped();
-    env.insert({{"XDG_CONFIG_HOME", (m_state.Path() / "config").string()},
-                {"XDG_RUNTIME_DIR", (m_state.Path() / "runtime").string()},
-                {"LD_PRELOAD", preload},
-                {"PAM_WRAPPER", "1"},
-                {"PAM_WRAPPER_SERVICE_DIR", (m_state.Path() / "pam.d").string()}});
-    if (before_start) before_start(m_server);
-    m_process = std::make_unique<Process>(std::vector<std::string>{program.string(), "/s"},
-                                          m_server.Env(std::move(env)));
-  }
-
-  [[nodiscard]] const XServer& Server() const { return m_server; }
-  [[nodiscard]] const std::string& Display() const { return m_server.Display(); }
-  [[nodiscard]] Process& Quarlo() { return *m_process; }
-
-  // The saver window is up and has hidden the cursor: the run has started.
-  bool WaitStarted() {
-    return WaitUntil([&] {
-             return !m_process->Running() ||
-                    (!m_server.Windows().empty() && CursorVisible(Display()) == false);
-           }) &&
-           m_process->Running();
-  }
-  // The password dialog's window, once it is up and has the focus; 0 if it does not come.
-  std::uint32_t WaitDialog() {
-    std::uint32_t dialog = 0;
-    WaitUntil([&] {
-      const auto found = WindowsNamed(Display(), kDialogTitle);
-      dialog = found.size() == 1 && InputFocus(Display()) == found[0] ? found[0] : 0;
-      return dialog != 0 || !m_process->Running();
-    });
-    return dialog;
-  }
-  bool WaitDialogGone() {
-    return WaitUntil([&] { return WindowsNamed(Display(), kDialogTitle).empty(); });
-  }
-  [[nodiscard]] bool DialogUp() const { return !WindowsNamed(Display(), kDialogTitle).empty(); }
-  bool Keys(const std::vector<std::string>& keys) const {
-    std::vector<std::string> args = {"key", "--delay", "30"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    return m_server.XDoTool(args);
-  }
-  bool Type(const std::string& text) const {
-    return m_server.XDoTool({"type", "--delay", "30", text});
-  }
-  bool MoveTo(int x, int y) const {
-    return m_server.XDoTool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
-  }
-  // The saver window: the top-level window that covers the whole screen.
-  [[nodiscard]] std::uint32_t SaverWindow() const {
-    for (const std::uint32_t window : m_server.Windows()) {
-      const WindowGeometry geometry = Geometry(Display(), window);
-      if (geometry.x == 0 && geometry.y == 0 && geometry.width == 1024 && geometry.height == 768) {
-        return window;
-      }
-    }
-    return 0;
-  }
-
- private:
-  XServer m_server;
-  TempDir m_state;
-  std::unique_ptr<Process> m_process;
-};
 
 // Pixels that differ between two grabs outside a rectangle.
 bool ChangedOutside(const Image& a, const Image& b, const WindowGeometry& hole) {
@@ -178,13 +28,11 @@ bool ChangedOutside(const Image& a, const Image& b, const WindowGeometry& hole) 
 TEST(PasswordLock, TheDialogAsksOverTheJugglingAndOnlyTheRightPasswordEndsTheRun) {
   SaverRun run;
   ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
-  const std::uint32_t saver = run.SaverWindow();
-  ASSERT_NE(saver, 0u);
+  ASSERT_NE(run.SaverWindow(), 0u);
 
   ASSERT_TRUE(run.Keys({"a"}));
   std::uint32_t dialog = run.WaitDialog();
   ASSERT_NE(dialog, 0u) << run.Quarlo().Stderr();
-  EXPECT_EQ(TransientFor(run.Display(), dialog), saver) << "owned by the saver window";
   EXPECT_EQ(CursorVisible(run.Display()), true);
   // The juggling goes on behind the dialog.
   const WindowGeometry box = Geometry(run.Display(), dialog);
@@ -236,7 +84,7 @@ TEST(PasswordLock, EscAndCancelLetTheRunGoOn) {
     ASSERT_TRUE(run.WaitDialogGone());
     EXPECT_TRUE(run.Quarlo().Running());
     EXPECT_TRUE(WaitUntil([&] { return CursorVisible(run.Display()) == false; }));
-    EXPECT_TRUE(KeyboardHeldByAnother(run.Display())) << "the saver holds the keyboard again";
+    EXPECT_TRUE(InputHeld(run)) << "the lock holds the keyboard and the pointer";
   }
 }
 
@@ -249,7 +97,6 @@ TEST(PasswordLock, WithoutAPasswordInForceTheFirstKeyEndsTheRun) {
       {"flag stored as text", {"\"ScreenSaveUsePassword\"=\"1\""}},
       {"flag stored as bytes", {"\"ScreenSaveUsePassword\"=hex:01,00,00,00"}},
       {"no flag", {"\"SomethingElse\"=dword:00000001"}},
-      {"flag 1 but no PASSWORD.CPL", {kFlagOn, true, false}},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
@@ -294,7 +141,7 @@ TEST(PasswordLock, PamThatGivesNoVerdictKeepsTheLockAndSaysWhy) {
     ASSERT_TRUE(run.WaitDialogGone());
     EXPECT_TRUE(run.Quarlo().Running());
     EXPECT_TRUE(WaitUntil([&] { return CursorVisible(run.Display()) == false; }));
-    EXPECT_TRUE(KeyboardHeldByAnother(run.Display())) << "still locked";
+    EXPECT_TRUE(InputHeld(run)) << "still locked";
     const std::string err = run.Quarlo().Stderr();
     EXPECT_NE(err.find("PAM service \"quarlo\""), std::string::npos) << err;
     EXPECT_EQ(err.find(kRightPassword), std::string::npos) << "the password is never shown";
@@ -387,34 +234,32 @@ TEST(PasswordLock, AnotherProgramGetsNoKeysWhileAPasswordIsInForce) {
 }
 
 TEST(PasswordLock, AGrabHeldByAnotherProgramEndsALockThatCannotBeHadAndWaitsForAShortOne) {
-  // Held throughout: the run juggles while it tries, then ends as a failed lock.
+  // Held throughout: nothing that looks locked shows while the lock tries, then it ends.
   {
     std::unique_ptr<GrabHolder> holder;
-    SaverRun run({}, {}, {}, [&](const XServer& server) {
-      holder = std::make_unique<GrabHolder>(server.Display());
-    });
+    SaverRun run({}, {}, {{}, [&](const XServer& server, const auto&) {
+                            holder = std::make_unique<GrabHolder>(server.Display());
+                          }});
     ASSERT_TRUE(holder->Held());
-    EXPECT_TRUE(WaitUntil([&] { return run.SaverWindow() != 0 || !run.Quarlo().Running(); }));
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(run.Server().Windows("quarlo").empty()) << "shown while not held";
     EXPECT_EQ(run.Quarlo().Wait(30s), 1);
     const std::string err = run.Quarlo().Stderr();
     EXPECT_NE(err.find("cannot lock the screen"), std::string::npos) << err;
     EXPECT_NE(err.find("the keyboard (another program holds it)"), std::string::npos) << err;
   }
-  // Let go soon after the start: the saver takes both and the lock works as ever.
+  // Let go soon after the start: the lock takes both and works as ever.
   {
     std::unique_ptr<GrabHolder> holder;
-    SaverRun run({}, {}, {}, [&](const XServer& server) {
-      holder = std::make_unique<GrabHolder>(server.Display());
-    });
+    SaverRun run({}, {}, {{}, [&](const XServer& server, const auto&) {
+                            holder = std::make_unique<GrabHolder>(server.Display());
+                          }});
     ASSERT_TRUE(holder->Held());
-    ASSERT_TRUE(WaitUntil([&] { return run.SaverWindow() != 0; })) << run.Quarlo().Stderr();
+    std::this_thread::sleep_for(1s);
     holder->Release();
-    EXPECT_TRUE(WaitUntil([&] { return KeyboardHeldByAnother(run.Display()); }));
-    ASSERT_TRUE(run.Keys({"a"}));
-    ASSERT_NE(run.WaitDialog(), 0u) << run.Quarlo().Stderr();
-    ASSERT_TRUE(run.Type(kRightPassword));
-    ASSERT_TRUE(run.Keys({"Return"}));
-    EXPECT_EQ(run.Quarlo().Wait(), 0) << run.Quarlo().Stderr();
+    ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
+    EXPECT_TRUE(InputHeld(run));
+    EXPECT_TRUE(run.Unlock()) << run.Quarlo().Stderr();
   }
 }
 
@@ -433,7 +278,7 @@ TEST(PasswordLock, ACloseRequestToTheSaverWindowIsInputForThePasswordCheck) {
     ASSERT_TRUE(run.Keys({"Escape"}));
     ASSERT_TRUE(run.WaitDialogGone());
     EXPECT_TRUE(run.Quarlo().Running());
-    EXPECT_TRUE(KeyboardHeldByAnother(run.Display()));
+    EXPECT_TRUE(InputHeld(run));
     ASSERT_TRUE(SendCloseRequest(run.Display(), run.SaverWindow()));
     ASSERT_NE(run.WaitDialog(), 0u);
     ASSERT_TRUE(run.Type(kRightPassword));
@@ -442,48 +287,27 @@ TEST(PasswordLock, ACloseRequestToTheSaverWindowIsInputForThePasswordCheck) {
   }
 }
 
-// Presses Return on every error box until none is left; true when they all went.
-bool DismissErrorBoxes(const SaverRun& run) {
-  return WaitUntil([&] {
-    const auto boxes = WindowsNamed(run.Display(), "Application Error");
-    if (boxes.empty()) return true;
-    run.Server().XDoTool({"windowfocus", "--sync", std::to_string(boxes.front())});
-    run.Keys({"Return"});
-    return false;
-  });
-}
-
 TEST(PasswordLock, AnErrorInAHandlerIsReportedAndTheRunStaysLocked) {
-  SaverRun run({}, {}, {{"LD_PRELOAD", QUARLO_HANDLER_FAULTS}});
-  // The activation and the 20th tick fail at once; each says so.
+  SaverRun run({}, {}, {{{"LD_PRELOAD", QUARLO_HANDLER_FAULTS}}});
+  ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
+  // The 20th tick fails; it says so and the juggle goes on, with no box that nobody could see.
   EXPECT_TRUE(WaitUntil([&] {
-    const std::string err = run.Quarlo().Stderr();
-    return !run.Quarlo().Running() ||
-           (err.find("test fault in the activation handler") != std::string::npos &&
-            err.find("test fault in the timer handler") != std::string::npos);
+    return run.Quarlo().Stderr().find("test fault in the timer handler") != std::string::npos;
   })) << run.Quarlo().Stderr();
-  ASSERT_TRUE(run.Quarlo().Running()) << run.Quarlo().Stderr();
-  EXPECT_TRUE(WaitUntil([&] { return !WindowsNamed(run.Display(), "Application Error").empty(); }));
-  ASSERT_TRUE(DismissErrorBoxes(run));
-  EXPECT_TRUE(run.Quarlo().Running());
-  EXPECT_TRUE(KeyboardHeldByAnother(run.Display())) << "still locked";
+  EXPECT_TRUE(WindowsNamed(run.Display(), "Application Error").empty());
+  EXPECT_TRUE(InputHeld(run)) << "still locked";
 
   // A key whose handler fails: reported, and nothing ends.
-  ASSERT_TRUE(run.Server().XDoTool({"windowfocus", "--sync", std::to_string(run.SaverWindow())}));
   ASSERT_TRUE(run.Keys({"x"}));
   EXPECT_TRUE(WaitUntil([&] {
     return run.Quarlo().Stderr().find("test fault in the input handler") != std::string::npos;
-  }));
-  ASSERT_TRUE(DismissErrorBoxes(run));
+  })) << run.Quarlo().Stderr();
   EXPECT_TRUE(run.Quarlo().Running());
   EXPECT_FALSE(run.DialogUp());
+  EXPECT_TRUE(InputHeld(run));
 
   // The lock still asks for the password and opens only for the right one.
-  ASSERT_TRUE(run.Keys({"y"}));
-  ASSERT_NE(run.WaitDialog(), 0u);
-  ASSERT_TRUE(run.Type(kRightPassword));
-  ASSERT_TRUE(run.Keys({"Return"}));
-  EXPECT_EQ(run.Quarlo().Wait(), 0) << run.Quarlo().Stderr();
+  EXPECT_TRUE(run.Unlock()) << run.Quarlo().Stderr();
 }
 
 TEST(PasswordLock, OnAWaylandSessionTheSaverUsesX11AndRefusesToPretendToLock) {
@@ -493,14 +317,14 @@ TEST(PasswordLock, OnAWaylandSessionTheSaverUsesX11AndRefusesToPretendToLock) {
                                                        {"QT_QPA_PLATFORM", "wayland"}};
   {
     SCOPED_TRACE("no password: a show");
-    SaverRun run({"\"ScreenSaveUsePassword\"=dword:00000000"}, {}, kWayland);
+    SaverRun run({"\"ScreenSaveUsePassword\"=dword:00000000"}, {}, {kWayland});
     ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
     ASSERT_TRUE(run.Keys({"a"}));
     EXPECT_EQ(run.Quarlo().Wait(), 0);
   }
   {
     SCOPED_TRACE("password in force: refused before anything shows");
-    SaverRun run({}, {}, kWayland);
+    SaverRun run({}, {}, {kWayland});
     EXPECT_EQ(run.Quarlo().Wait(), 1);
     EXPECT_TRUE(run.Server().Windows("quarlo").empty());
     const std::string err = run.Quarlo().Stderr();

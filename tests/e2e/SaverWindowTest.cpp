@@ -94,8 +94,11 @@ class SaverRun : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return SaverWindow() != 0 || !process.Running(); }, kPatience))
         << "no saver window";
     ASSERT_TRUE(process.Running()) << process.Stderr();
-    ASSERT_TRUE(WaitUntil([&] { return FocusWindow() == SaverWindow(); }, kPatience))
-        << "the saver window has no keyboard focus";
+    // With a password in force the lock holds the keyboard and passes it on.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return FocusWindow() == SaverWindow() || KeyboardHeldByAnother(m_x.Display()); },
+        kPatience))
+        << "the saver window has no keyboard";
     ASSERT_TRUE(WaitUntil(
         [&] {
           const Image image = m_x.Grab();
@@ -265,15 +268,16 @@ TEST_F(SaverRun, ConfirmedPasswordEndsTheRun) {
   EXPECT_EQ(CursorVisible(m_x.Display()), true);
 }
 
-TEST_F(SaverRun, FailingComponentsEndTheRunAsIfNoPasswordWereInForce) {
+TEST_F(SaverRun, AComponentThatFailsKeepsALockedRunLocked) {
   WriteConfig("user.reg", kPasswordInForce);
   InstallComponent("throw");
   const auto process = Start();
   WaitUntilRunning(*process);
   ASSERT_TRUE(m_x.XDoTool({"key", "a"}));
-  EXPECT_EQ(process->Wait(kPatience), 0);
-  EXPECT_EQ(Lines(ComponentLog()), 1);
-  EXPECT_EQ(process->Stderr(), "");
+  ASSERT_TRUE(WaitUntil([&] { return Lines(ComponentLog()) == 1; }, kPatience));
+  ASSERT_TRUE(WaitForFrames(3));
+  EXPECT_TRUE(process->Running());
+  EXPECT_TRUE(KeyboardHeldByAnother(m_x.Display()));
 }
 
 TEST_F(SaverRun, ScaledToolkitStillPutsOneBitmapPixelOnOneScreenPixel) {

@@ -1,8 +1,11 @@
 // A PAM module for the lock tests: answers every call with the status named by its argument
 // ("success", "system_err", "buf_err", "abort", "new_authtok_reqd", ...), so that a test can make
-// PAM fail in the ways a real machine's modules do.
+// PAM fail in the ways a real machine's modules do. "segv_once FILE" crashes the process the first
+// time (while FILE is there, which it removes) and is ignored after that.
 #include <security/pam_modules.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -24,6 +27,10 @@ constexpr NamedStatus kStatuses[] = {
 };
 
 int Named(int argc, const char** argv) {
+  if (argc > 1 && std::strcmp(argv[0], "segv_once") == 0) {
+    if (unlink(argv[1]) == 0) std::raise(SIGSEGV);
+    return PAM_IGNORE;
+  }
   for (const NamedStatus& entry : kStatuses) {
     if (argc > 0 && std::strcmp(argv[0], entry.name) == 0) return entry.status;
   }

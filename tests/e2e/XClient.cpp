@@ -54,6 +54,18 @@ void XClient::Map(std::uint32_t window) {
   Sync();
 }
 
+void XClient::SetOverrideRedirect(std::uint32_t window) {
+  const std::uint32_t on = 1;
+  xcb_change_window_attributes(m_connection.get(), window, XCB_CW_OVERRIDE_REDIRECT, &on);
+  Sync();
+}
+
+void XClient::Lower(std::uint32_t window) {
+  const std::uint32_t below = XCB_STACK_MODE_BELOW;
+  xcb_configure_window(m_connection.get(), window, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+  Sync();
+}
+
 void XClient::Unmap(std::uint32_t window) {
   xcb_unmap_window(m_connection.get(), window);
   Sync();

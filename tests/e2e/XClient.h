@@ -38,6 +38,10 @@ class XClient {
                        std::uint32_t parent = 0);
   void Map(std::uint32_t window);
   void Unmap(std::uint32_t window);
+  // Outside any window manager's control, as menus and tooltips are; before Map.
+  void SetOverrideRedirect(std::uint32_t window);
+  // To the bottom of its siblings, as a taskbar's "minimise" or a rogue program might.
+  void Lower(std::uint32_t window);
   void Destroy(std::uint32_t window);
   void Resize(std::uint32_t window, std::uint32_t width, std::uint32_t height);
   // Lets go of any keyboard or pointer grab of this client.

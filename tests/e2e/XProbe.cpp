@@ -128,19 +128,31 @@ bool KeyboardHeldByAnother(const std::string& display) {
          reply->status == XCB_GRAB_STATUS_FROZEN;
 }
 
+bool PointerHeldByAnother(const std::string& display) {
+  xcb_window_t root = 0;
+  const XConnection c = ConnectX(display, root);
+  if (root == 0) return false;
+  const auto reply = Owned(xcb_grab_pointer_reply(
+      c.get(),
+      xcb_grab_pointer(c.get(), 0, root, XCB_EVENT_MASK_POINTER_MOTION, XCB_GRAB_MODE_ASYNC,
+                       XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+      nullptr));
+  if (!reply) return false;
+  if (reply->status == XCB_GRAB_STATUS_SUCCESS) {
+    xcb_ungrab_pointer(c.get(), XCB_CURRENT_TIME);
+    xcb_flush(c.get());
+  }
+  return reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED ||
+         reply->status == XCB_GRAB_STATUS_FROZEN;
+}
+
 std::vector<std::uint32_t> WindowsNamed(const std::string& display, const std::string& name) {
   std::vector<std::uint32_t> found;
   xcb_window_t root = 0;
   const XConnection c = ConnectX(display, root);
   if (root == 0) return found;
-  const auto tree = Owned(xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), root), nullptr));
-  if (!tree) return found;
-  const xcb_window_t* children = xcb_query_tree_children(tree.get());
-  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-    const auto attributes = Owned(xcb_get_window_attributes_reply(
-        c.get(), xcb_get_window_attributes(c.get(), children[i]), nullptr));
-    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-    if (Name(c.get(), children[i]) == name) found.push_back(children[i]);
+  for (const xcb_window_t w : ViewableWindows(c.get(), root)) {
+    if (Name(c.get(), w) == name) found.push_back(w);
   }
   return found;
 }

@@ -22,9 +22,10 @@ struct WindowGeometry {
 [[nodiscard]] std::optional<bool> CursorVisible(const std::string& display);
 // The window that holds the input focus (0 for none, 1 for PointerRoot).
 [[nodiscard]] std::uint32_t InputFocus(const std::string& display);
-// True when another client holds the keyboard: a grab of our own is refused.
+// True when another client holds the keyboard (the pointer): a grab of our own is refused.
 [[nodiscard]] bool KeyboardHeldByAnother(const std::string& display);
-// Viewable top-level windows whose WM_NAME is exactly name.
+[[nodiscard]] bool PointerHeldByAnother(const std::string& display);
+// Viewable windows (as ViewableWindows finds them) whose WM_NAME is exactly name.
 [[nodiscard]] std::vector<std::uint32_t> WindowsNamed(const std::string& display,
                                                       const std::string& name);
 // WM_TRANSIENT_FOR of the window; 0 when it has none.

@@ -81,9 +81,11 @@ class PasswordCheckTest : public ::testing::Test {
   }
 
   // Runs one check in a run; true when it closed the window.
-  bool Check(std::string directory) {
+  bool Check(std::string directory, bool errors_close = true) {
     Scene scene;
-    TForm1 form(scene, smRun, m_host, Platform(std::move(directory)));
+    PasswordPlatform platform = Platform(std::move(directory));
+    platform.ErrorsClose = errors_close;
+    TForm1 form(scene, smRun, m_host, std::move(platform));
     form.GetPassword();
     EXPECT_EQ(form.MovesToIgnore, 5);
     return m_host.closes > 0;
@@ -177,8 +179,39 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"NoComponentInTheFolder", Flag("dword:00000001"), Folder::Empty, true, true,
                     false, false},
         OutcomeCase{"ComponentFolderUnknown", Flag("dword:00000001"), Folder::Unknown, true, true,
-                    false, false}),
+                    false, false},
+        // A file that is there but says nothing readable: a password may be in force.
+        OutcomeCase{"DamagedFile", "REGEDIT\r\n\"ScreenSaveUsePassword\"=dword:00000000\r\n",
+                    Folder::False, false, true, true, true},
+        OutcomeCase{"DamagedFlagLine", Flag("dword:0000000g"), Folder::False, false, true, true,
+                    true},
+        OutcomeCase{"EmptyFile", "", Folder::False, false, true, true, true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// In a lock (errors keep the run) only a readable flag of 0 or the right password ends it.
+TEST_F(PasswordCheckTest, ALockEndsOnlyOnAReadableZeroOrTheRightPassword) {
+  const struct {
+    const char* name;
+    std::string registry;
+    const char* kind;
+    bool closes;
+  } kRows[] = {
+      {"flag 0", Flag("dword:00000000"), "false", true},
+      {"no value", kHeader + "\"ScreenSaveActive\"=\"1\"\r\n", "false", false},
+      {"flag as text", Flag("\"1\""), "false", false},
+      {"no key", "REGEDIT4\r\n", "false", false},
+      {"component throws", Flag("dword:00000001"), "throw", false},
+      {"component refuses", Flag("dword:00000001"), "false", false},
+      {"component confirms", Flag("dword:00000001"), "true", true},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    m_config.Write("user.reg", row.registry);
+    m_host.closes = 0;
+    EXPECT_EQ(Check(Component(row.kind), false), row.closes);
+    EXPECT_EQ(m_host.counter, -1);
+  }
+}
 
 TEST_F(PasswordCheckTest, ComponentPathGetsOneSlash) {
   m_config.Write("user.reg", Flag("dword:00000001"));

@@ -105,6 +105,17 @@ int SignalDescriptor() {
 
 enum class LockEnd { kUnlocked, kDisplayLost, kSignalled };
 
+// Ends the process by the signal that asked for it, as a program without a handler would end.
+[[noreturn]] void EndBySignal(int number) {
+  signal(number, SIG_DFL);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, number);
+  sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  raise(number);
+  _exit(128 + number);
+}
+
 // One connection's worth of the lock: the loop over the X connection, the child's channel, the
 // signals and the clock.
 class Lock {
@@ -117,6 +128,9 @@ class Lock {
   ~Lock() { StopChild(); }
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
+
+  // The signal that ended the lock, after Run() said kSignalled.
+  [[nodiscard]] int EndingSignal() const { return m_signal; }
 
   LockEnd Run() {
     m_next_child = GuardClock::now();
@@ -217,8 +231,8 @@ class Lock {
     signalfd_siginfo info{};
     while (read(m_signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
       if (info.ssi_signo != SIGCHLD) {
-        Say(std::string("ended by signal ") + std::to_string(info.ssi_signo) +
-            "; the screen is no longer locked");
+        m_signal = static_cast<int>(info.ssi_signo);
+        Say("ended by signal " + std::to_string(m_signal) + "; the screen is no longer locked");
         return LockEnd::kSignalled;
       }
     }
@@ -305,6 +319,7 @@ class Lock {
   int m_failures = 0;
   std::string m_missing;
   bool m_unlocked = false;
+  int m_signal = 0;
 };
 
 struct Held {
@@ -358,15 +373,17 @@ int RunGuard() {
   ReleaseSleepLock();
   while (true) {
     LockEnd end = LockEnd::kDisplayLost;
+    int signal_number = 0;
     {
       Lock lock(*held->screen, *held->keyboard, component_fd, signal_fd);
       end = lock.Run();
-    }
+      signal_number = lock.EndingSignal();
+    }  // the child is ended here
     if (end == LockEnd::kUnlocked) {
       held->screen->Release();
       return 0;
     }
-    if (end == LockEnd::kSignalled) return 128 + SIGTERM;
+    if (end == LockEnd::kSignalled) EndBySignal(signal_number);
     // Another client killed our connection, and with it the window and the grabs: lock again.
     Say("the X connection of the lock was lost; locking again");
     held.reset();

@@ -123,7 +123,9 @@ void GuardedInput::Key(const LockMessage& message) {
     QWidget* target = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
     QApplication::sendEvent(target, &event);
   } else {
-    m_form.CoverKeyPress(event);
+    // Through the application, as a key from the window system: a handler's error is reported
+    // there and the run goes on.
+    QApplication::sendEvent(&m_form, &event);
   }
   WipeText(text);
 }

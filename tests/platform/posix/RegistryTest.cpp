@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ScratchDirectory.h"
+#include "platform/PasswordFlag.h"
 #include "platform/Registry.h"
 
 namespace quarlo {
@@ -187,6 +188,40 @@ TEST(RegistryTest, OnlyTheCurrentUserRootIsServed) {
   EXPECT_FALSE(registry.OpenKeyReadOnly(kKey));
   registry.RootKey = kHkeyCurrentUser;
   EXPECT_TRUE(registry.OpenKeyReadOnly(kKey));
+}
+
+// What a file that cannot be read or parsed says is unknown: Faulty, so that a lock stays shut. A
+// missing file, a missing key or value in a sound file are the usual "nothing set".
+TEST(RegistryTest, AFileThatIsThereButUnreadableOrDamagedIsFaulty) {
+  const ScratchDirectory dir;
+  const struct {
+    const char* name;
+    std::optional<std::string> text;  // nullopt: no file; "/": a directory of that name
+    bool faulty;
+  } kRows[] = {
+      {"no file", std::nullopt, false},
+      {"sound, with the flag", Desktop("\"ScreenSaveUsePassword\"=dword:00000001\n"), false},
+      {"sound, without the key", "REGEDIT4\n\n[Control Panel\\Colors]\n", false},
+      {"empty", "", true},
+      {"no header", "[Control Panel\\Desktop]\n\"ScreenSaveUsePassword\"=dword:00000001\n", true},
+      {"a value line it cannot read", Desktop("\"ScreenSaveUsePassword\"=dword:zz\n"), true},
+      {"an unterminated name", Desktop("\"ScreenSaveUsePassword=dword:00000001\n"), true},
+      {"a directory", "/", true},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const std::filesystem::path file = dir.Path() / (std::string(row.name) + ".reg");
+    if (row.text == "/") {
+      std::filesystem::create_directory(file);
+    } else if (row.text) {
+      dir.Write(file.filename().string(), *row.text);
+    }
+    TRegistry registry(file);
+    registry.OpenKeyReadOnly(kKey);
+    EXPECT_EQ(registry.Faulty(), row.faulty);
+    EXPECT_EQ(PasswordInForce(registry),
+              row.faulty || row.text == Desktop("\"ScreenSaveUsePassword\"=dword:00000001\n"));
+  }
 }
 
 // Forces the read failure that chmod cannot produce for root.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -24,6 +26,15 @@ pid_t ChildOf(pid_t guard) {
   pid_t child = 0;
   children >> child;
   return child;
+}
+
+// The limit on core files of a process: 0 when none is written, whatever crashes.
+std::string CoreLimit(pid_t pid) {
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  for (std::string line; std::getline(limits, line);) {
+    if (line.rfind("Max core file size", 0) == 0) return line.substr(26, 20);
+  }
+  return "";
 }
 
 // The top of the root's stack is the lock's window, and the screen is not another client's white.
@@ -196,6 +207,12 @@ TEST(LockGuard, TheSleepLockIsLetGoOnlyOnceTheScreenIsHeld) {
 }
 
 TEST(LockGuard, ASetupDialogDoesNotKeepALockAwayAndASecondLockEndsAtOnce) {
+  // Core files allowed where the lock starts, so that only the lock itself can forbid them.
+  rlimit core{};
+  getrlimit(RLIMIT_CORE, &core);
+  const rlimit saved = core;
+  core.rlim_cur = std::min<rlim_t>(core.rlim_max, 1 << 20);
+  setrlimit(RLIMIT_CORE, &core);
   std::unique_ptr<Process> setup;
   std::map<std::string, std::string> run_env;
   SaverRun run({}, {},
@@ -208,6 +225,11 @@ TEST(LockGuard, ASetupDialogDoesNotKeepALockAwayAndASecondLockEndsAtOnce) {
   ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
   EXPECT_TRUE(InputHeld(run));
   EXPECT_TRUE(setup->Running());
+  // Neither the lock nor its child leaves a core file that would hold what was typed.
+  EXPECT_EQ(CoreLimit(run.Quarlo().Pid()).substr(0, 2), "0 ");
+  EXPECT_EQ(CoreLimit(ChildOf(run.Quarlo().Pid())).substr(0, 2), "0 ");
+  EXPECT_NE(CoreLimit(setup->Pid()).substr(0, 2), "0 ");
+  setrlimit(RLIMIT_CORE, &saved);
   Process again({(BinDir() / "quarlo").string(), "/s"}, run_env);
   EXPECT_EQ(again.Wait(), 0);
   EXPECT_EQ(again.Stderr(), "");

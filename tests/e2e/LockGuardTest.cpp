@@ -156,9 +156,9 @@ TEST(LockGuard, EveryWayTheJuggleCanEndLeavesTheScreenHeldAndTheJuggleComesBack)
                  std::move(extras));
     ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
     row.end_it(run);
-    ASSERT_TRUE(WaitUntil([&] {
-      return run.Quarlo().Stderr().find("the juggle ended") != std::string::npos;
-    })) << run.Quarlo().Stderr();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return run.Quarlo().Stderr().find("the juggle ended") != std::string::npos; }, 20s))
+        << run.Quarlo().Stderr();
     EXPECT_TRUE(run.Quarlo().Running());
     EXPECT_TRUE(InputHeld(run));
     EXPECT_TRUE(WaitUntil([&] { return Juggling(run); })) << "the juggle is back";

@@ -14,7 +14,8 @@
 
 namespace quarlo::e2e {
 
-inline constexpr const char* kRightPassword = "juggle 7 cubes";
+// Shifted letters and a space: the lock passes on what each key types.
+inline constexpr const char* kRightPassword = "Juggle 7 Cubes!";
 inline constexpr const char* kDialogTitle = "Quarlo";
 inline constexpr const char* kFlagOn = "\"ScreenSaveUsePassword\"=dword:00000001";
 

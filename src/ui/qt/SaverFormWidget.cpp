@@ -26,12 +26,12 @@ Qt::WindowFlags SaverWindowFlags() {
          Qt::X11BypassWindowManagerHint;
 }
 
-SaverFormWidget::SaverFormWidget(Scene& scene, TSaverMode saver_mode, SaverRunEvents events,
+SaverFormWidget::SaverFormWidget(Scene& scene, TSaverMode saver_mode, std::function<void()> closed,
                                  PasswordPlatform platform)
     : QWidget(nullptr, SaverWindowFlags()),
       m_scene(scene),
       m_form(scene, saver_mode, *this, std::move(platform)),
-      m_events(std::move(events)) {
+      m_closed_callback(std::move(closed)) {
   setWindowTitle(QStringLiteral("Form1"));
   // Every pixel is painted here: black margins and the frame bitmap.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -167,9 +167,8 @@ void SaverFormWidget::closeEvent(QCloseEvent* event) {
   if (m_closed) return;
   m_closed = true;
   m_timer.stop();
-  if (m_events.ending) m_events.ending(Handle());
   m_form.FormClose();
-  if (m_events.closed) m_events.closed();
+  if (m_closed_callback) m_closed_callback();
 }
 
 void SaverFormWidget::CloseRequest() {
@@ -213,7 +212,6 @@ void SaverFormWidget::Activate() {
   // The juggle has cleared and drawn the whole frame.
   (void)m_scene.FrameBitmap.Canvas().TakeChangedRect();
   update(CoveringLogicalRect(ImageRect(), devicePixelRatio()));
-  if (m_events.started) m_events.started(Handle());
 }
 
 void SaverFormWidget::Tick() {

@@ -17,22 +17,13 @@ class QKeyEvent;
 
 namespace quarlo {
 
-// What the saver window tells its owner about the run; each is called once.
-struct SaverRunEvents {
-  // The window has first been activated (shown, mapped, juggling); window is its X11 id.
-  std::function<void(std::uint64_t window)> started;
-  // The run ends; the window is about to close and the cursor to come back.
-  std::function<void(std::uint64_t window)> ending;
-  // The window has closed.
-  std::function<void()> closed;
-};
-
 class SaverFormWidget final : public QWidget, private SaverHost {
  public:
   static constexpr int kTimer1Interval = 35;  // milliseconds
 
   // Runs FormCreate.
-  SaverFormWidget(Scene& scene, TSaverMode saver_mode, SaverRunEvents events,
+  // closed: called once the window has closed.
+  SaverFormWidget(Scene& scene, TSaverMode saver_mode, std::function<void()> closed,
                   PasswordPlatform platform = {});
 
   // Shows the window over the primary screen, asks for the keyboard focus and starts Timer1.
@@ -77,7 +68,7 @@ class SaverFormWidget final : public QWidget, private SaverHost {
 
   Scene& m_scene;
   TForm1 m_form;
-  SaverRunEvents m_events;
+  std::function<void()> m_closed_callback;
   QTimer m_timer;
   QImage m_image;  // FrameBitmap's own pixels, not a copy
   // Frames go straight into the X window; Qt paints only exposures. Null without X11.

@@ -76,7 +76,8 @@ int RunSaverWindow(Scene& scene, TSaverMode saver_mode, const std::optional<Guar
   QEventLoop loop;
   const std::unique_ptr<QWindow> container(
       guard ? QWindow::fromWinId(static_cast<WId>(guard->window)) : nullptr);
-  SaverFormWidget form(scene, saver_mode, {{}, {}, [&loop] { loop.quit(); }}, std::move(platform));
+  SaverFormWidget form(
+      scene, saver_mode, [&loop] { loop.quit(); }, std::move(platform));
   PlaceInside(form, container.get());
   std::unique_ptr<GuardedInput> input;
   if (guard) input = std::make_unique<GuardedInput>(*guard, form);

@@ -188,6 +188,25 @@ TEST(LockGuard, ABrokenInstallIsRefusedWithExitCodeOneBeforeAnythingShows) {
   }
 }
 
+TEST(LockGuard, ComponentReplacedDuringTheLockChangesNothing) {
+  RunOptions options(kFlagOn, true, false);
+  options.copied_component = true;
+  SaverRun run(options);
+  ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
+  // As an upgrade does it: a new file renamed over the old one, here one that would not load.
+  const fs::path replacement = run.ComponentFile().string() + ".new";
+  std::ofstream(replacement) << "not a library";
+  fs::rename(replacement, run.ComponentFile());
+  kill(ChildOf(run.Quarlo().Pid()), SIGKILL);
+  ASSERT_TRUE(WaitUntil([&] {
+    return run.Quarlo().Stderr().find("the juggle ended") != std::string::npos;
+  })) << run.Quarlo().Stderr();
+  EXPECT_TRUE(WaitUntil([&] { return Juggling(run); }));
+  EXPECT_EQ(run.Quarlo().Stderr().find("cannot be loaded"), std::string::npos)
+      << run.Quarlo().Stderr();
+  EXPECT_TRUE(run.Unlock()) << run.Quarlo().Stderr();
+}
+
 TEST(LockGuard, TheSleepLockIsLetGoOnlyOnceTheScreenIsHeld) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);

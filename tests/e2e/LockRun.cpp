@@ -53,14 +53,19 @@ SaverRun::SaverRun(RunOptions options, const PamService& pam, RunExtras extras) 
   fs::permissions(m_state.Path() / "runtime", fs::perms::owner_all);
 
   fs::path program = BinDir() / "quarlo";
+  m_component = (BinDir() / QUARLO_COMPONENT_RELPATH / "PASSWORD.CPL").lexically_normal();
   if (!options.component) {
     // A tree of its own: the program finds its components beside itself.
     program = m_state.Path() / "tree" / "bin" / "quarlo";
     fs::create_directories(program.parent_path());
     fs::copy_file(BinDir() / "quarlo", program);
-    if (!options.broken_component.empty()) {
-      WriteFile(program.parent_path() / QUARLO_COMPONENT_RELPATH / "PASSWORD.CPL",
-                options.broken_component);
+    const fs::path built = m_component;
+    m_component =
+        (program.parent_path() / QUARLO_COMPONENT_RELPATH / "PASSWORD.CPL").lexically_normal();
+    if (!options.broken_component.empty()) WriteFile(m_component, options.broken_component);
+    if (options.copied_component) {
+      fs::create_directories(m_component.parent_path());
+      fs::copy_file(built, m_component);
     }
   }
   std::map<std::string, std::string> env = std::move(extras.env);

@@ -43,6 +43,8 @@ struct RunOptions {
   bool pam_configured;           // a "quarlo" service in the PAM folder
   bool component;                // PASSWORD.CPL beside the program
   std::string broken_component;  // without it: a PASSWORD.CPL with this text instead
+  // Without it: a copy of the real PASSWORD.CPL in the run's own tree, which a test may replace.
+  bool copied_component = false;
 };
 
 // The "quarlo" service's lines, the rest as RunOptions has it. MATRIX stands for pam_matrix with
@@ -75,6 +77,8 @@ class SaverRun {
   [[nodiscard]] const std::string& Display() const { return m_server.Display(); }
   [[nodiscard]] Process& Quarlo() { return *m_process; }
   [[nodiscard]] std::filesystem::path State() const { return m_state.Path(); }
+  // Where the run finds PASSWORD.CPL.
+  [[nodiscard]] std::filesystem::path ComponentFile() const { return m_component; }
 
   // The saver window is up and has hidden the cursor: the run has started.
   bool WaitStarted();
@@ -97,6 +101,7 @@ class SaverRun {
  private:
   XServer m_server;
   TempDir m_state;
+  std::filesystem::path m_component;
   std::unique_ptr<Process> m_process;
 };
 

@@ -142,6 +142,9 @@ class Lock {
         StopChild();
       }
       if (m_child.pid < 0 && GuardClock::now() >= m_next_child) StartChild();
+      // What earlier round trips read ahead sits in xcb's queue, where poll cannot see it.
+      if (!XEvents()) return LockEnd::kDisplayLost;
+      xcb_flush(m_screen.Connection());
 
       pollfd fds[3] = {{xcb_get_file_descriptor(m_screen.Connection()), POLLIN, 0},
                        {m_signal_fd, POLLIN, 0},
@@ -249,8 +252,8 @@ class Lock {
       const ReceiveStatus status = ReceiveLockMessage(m_child.channel, message);
       if (status == ReceiveStatus::kNothing) return;
       if (status != ReceiveStatus::kMessage) {
-        // A child that garbles or drops the channel is no longer one to listen to.
-        if (status == ReceiveStatus::kMalformed) kill(m_child.pid, SIGKILL);
+        // A child that garbles or drops the channel can no longer be reached: a new one.
+        kill(m_child.pid, SIGKILL);
         close(m_child.channel);
         m_child.channel = -1;
         return;
@@ -363,6 +366,8 @@ int RunGuard() {
     return kExitGuardRefused;
   }
   HideMemory();
+  // A server that goes away must not end the lock by a signal before it can lock again.
+  signal(SIGPIPE, SIG_IGN);
   const int signal_fd = SignalDescriptor();
 
   std::optional<Held> held = HoldScreen(reason);

@@ -55,6 +55,7 @@ bool StartGuardChild(xcb_window_t window, int component_fd, GuardChild& child,
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
     if (dup2(child_end, kGuardChannelFd) < 0 || dup2(component_fd, kGuardComponentFd) < 0) {
       _exit(126);
     }

@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "Harness.h"
 #include "platform/x11/XcbOwned.h"
@@ -110,40 +112,57 @@ std::uint32_t InputFocus(const std::string& display) {
   return reply ? reply->focus : 0;
 }
 
-bool KeyboardHeldByAnother(const std::string& display) {
+namespace {
+
+// One grab attempt on the root, let go at once when it succeeds; true when another client holds
+// the device. grab asks for it and returns the reply's status (nullopt without a reply).
+bool HeldByAnother(
+    const std::string& display,
+    const std::function<std::optional<std::uint8_t>(xcb_connection_t*, xcb_window_t)>& grab,
+    const std::function<void(xcb_connection_t*)>& ungrab) {
   xcb_window_t root = 0;
   const XConnection c = ConnectX(display, root);
   if (root == 0) return false;
-  const auto reply =
-      Owned(xcb_grab_keyboard_reply(c.get(),
-                                    xcb_grab_keyboard(c.get(), 0, root, XCB_CURRENT_TIME,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                    nullptr));
-  if (!reply) return false;
-  if (reply->status == XCB_GRAB_STATUS_SUCCESS) {
-    xcb_ungrab_keyboard(c.get(), XCB_CURRENT_TIME);
+  const std::optional<std::uint8_t> status = grab(c.get(), root);
+  if (!status) return false;
+  if (*status == XCB_GRAB_STATUS_SUCCESS) {
+    ungrab(c.get());
     xcb_flush(c.get());
   }
-  return reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED ||
-         reply->status == XCB_GRAB_STATUS_FROZEN;
+  return *status == XCB_GRAB_STATUS_ALREADY_GRABBED || *status == XCB_GRAB_STATUS_FROZEN;
+}
+
+}  // namespace
+
+bool KeyboardHeldByAnother(const std::string& display) {
+  return HeldByAnother(
+      display,
+      [](xcb_connection_t* c, xcb_window_t root) -> std::optional<std::uint8_t> {
+        const auto reply = Owned(
+            xcb_grab_keyboard_reply(c,
+                                    xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
+        if (!reply) return std::nullopt;
+        return reply->status;
+      },
+      [](xcb_connection_t* c) { xcb_ungrab_keyboard(c, XCB_CURRENT_TIME); });
 }
 
 bool PointerHeldByAnother(const std::string& display) {
-  xcb_window_t root = 0;
-  const XConnection c = ConnectX(display, root);
-  if (root == 0) return false;
-  const auto reply = Owned(xcb_grab_pointer_reply(
-      c.get(),
-      xcb_grab_pointer(c.get(), 0, root, XCB_EVENT_MASK_POINTER_MOTION, XCB_GRAB_MODE_ASYNC,
-                       XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
-      nullptr));
-  if (!reply) return false;
-  if (reply->status == XCB_GRAB_STATUS_SUCCESS) {
-    xcb_ungrab_pointer(c.get(), XCB_CURRENT_TIME);
-    xcb_flush(c.get());
-  }
-  return reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED ||
-         reply->status == XCB_GRAB_STATUS_FROZEN;
+  return HeldByAnother(
+      display,
+      [](xcb_connection_t* c, xcb_window_t root) -> std::optional<std::uint8_t> {
+        const auto reply = Owned(xcb_grab_pointer_reply(
+            c,
+            xcb_grab_pointer(c, 0, root, XCB_EVENT_MASK_POINTER_MOTION, XCB_GRAB_MODE_ASYNC,
+                             XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE,
+                             XCB_CURRENT_TIME),
+            nullptr));
+        if (!reply) return std::nullopt;
+        return reply->status;
+      },
+      [](xcb_connection_t* c) { xcb_ungrab_pointer(c, XCB_CURRENT_TIME); });
 }
 
 std::vector<std::uint32_t> WindowsNamed(const std::string& display, const std::string& name) {

@@ -247,7 +247,9 @@ TEST(LockGuard, ASetupDialogDoesNotKeepALockAwayAndASecondLockEndsAtOnce) {
   // Neither the lock nor its child leaves a core file that would hold what was typed.
   EXPECT_EQ(CoreLimit(run.Quarlo().Pid()).substr(0, 2), "0 ");
   EXPECT_EQ(CoreLimit(ChildOf(run.Quarlo().Pid())).substr(0, 2), "0 ");
+#if !defined(__SANITIZE_ADDRESS__)  // which turns core files off in every program it builds
   EXPECT_NE(CoreLimit(setup->Pid()).substr(0, 2), "0 ");
+#endif
   setrlimit(RLIMIT_CORE, &saved);
   Process again({(BinDir() / "quarlo").string(), "/s"}, run_env);
   EXPECT_EQ(again.Wait(), 0);

@@ -49,6 +49,7 @@ const char* const kTreeFiles[] = {
     "bin/quarlo",
     "bin/quarlo-render",
     "lib/quarlo/PASSWORD.CPL",
+    "lib/quarlo/quarlo-lock",
     "etc/pam.d/quarlo",
     "libexec/xscreensaver/quarlo",
     "share/applications/quarlo.desktop",
@@ -197,8 +198,9 @@ TEST(Install, DebianPackageHoldsTheTreeUnderUsrAndEtc) {
   const std::string contents = RunCommand({"dpkg-deb", "--contents", deb.string()}).out;
   for (const char* file :
        {"./etc/pam.d/quarlo", "./usr/bin/quarlo", "./usr/bin/quarlo-render",
-        "./usr/lib/quarlo/PASSWORD.CPL", "./usr/libexec/xscreensaver/quarlo",
-        "./usr/share/xscreensaver/config/quarlo.xml", "./usr/share/applications/quarlo.desktop",
+        "./usr/lib/quarlo/PASSWORD.CPL", "./usr/lib/quarlo/quarlo-lock",
+        "./usr/libexec/xscreensaver/quarlo", "./usr/share/xscreensaver/config/quarlo.xml",
+        "./usr/share/applications/quarlo.desktop",
         "./usr/share/icons/hicolor/32x32/apps/quarlo.png", "./usr/share/man/man1/quarlo.1"}) {
     EXPECT_TRUE(Contains(contents, std::string(" ") + file + "\n")) << file;
   }

@@ -171,14 +171,18 @@ TEST(LockGuard, ABrokenInstallIsRefusedWithExitCodeOneBeforeAnythingShows) {
   const struct {
     const char* name;
     const char* component_text;
+    bool lock_program;
     const char* says;
   } kRows[] = {
-      {"no PASSWORD.CPL", "", "cannot be opened"},
-      {"a PASSWORD.CPL that is no library", "not a library", "cannot be loaded"},
+      {"no PASSWORD.CPL", "", true, "cannot be opened"},
+      {"a PASSWORD.CPL that is no library", "not a library", true, "cannot be loaded"},
+      {"no lock program", "", false, "cannot be started"},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
-    SaverRun run({kFlagOn, true, false, row.component_text});
+    RunOptions options(kFlagOn, true, false, row.component_text);
+    options.lock_program = row.lock_program;
+    SaverRun run(options);
     EXPECT_EQ(run.Quarlo().Wait(), 1);
     const std::string err = run.Quarlo().Stderr();
     EXPECT_NE(err.find("cannot lock the screen"), std::string::npos) << err;

@@ -63,9 +63,10 @@ SaverRun::SaverRun(RunOptions options, const PamService& pam, RunExtras extras) 
     m_component =
         (program.parent_path() / QUARLO_COMPONENT_RELPATH / "PASSWORD.CPL").lexically_normal();
     if (!options.broken_component.empty()) WriteFile(m_component, options.broken_component);
-    if (options.copied_component) {
-      fs::create_directories(m_component.parent_path());
-      fs::copy_file(built, m_component);
+    fs::create_directories(m_component.parent_path());
+    if (options.copied_component) fs::copy_file(built, m_component);
+    if (options.lock_program) {
+      fs::copy_file(built.parent_path() / "quarlo-lock", m_component.parent_path() / "quarlo-lock");
     }
   }
   std::map<std::string, std::string> env = std::move(extras.env);

@@ -45,6 +45,8 @@ struct RunOptions {
   std::string broken_component;  // without it: a PASSWORD.CPL with this text instead
   // Without it: a copy of the real PASSWORD.CPL in the run's own tree, which a test may replace.
   bool copied_component = false;
+  // Without it: the lock program in the run's own tree (beside where PASSWORD.CPL goes).
+  bool lock_program = true;
 };
 
 // The "quarlo" service's lines, the rest as RunOptions has it. MATRIX stands for pam_matrix with

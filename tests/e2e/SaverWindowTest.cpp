@@ -56,9 +56,12 @@ class SaverRun : public ::testing::Test {
   [[nodiscard]] fs::path ComponentLog() const { return m_runtime.Path() / "component.log"; }
 
   // kind: "true", "false", "throw" or "noentry".
+  // With the lock program beside it, which a password in force hands over to.
   void InstallComponent(const std::string& kind) const {
     fs::copy_file(fs::path(QUARLO_TEST_COMPONENTS_DIR) / kind / "PASSWORD.CPL",
                   ComponentFolder() / "PASSWORD.CPL");
+    fs::copy_file(BinDir() / QUARLO_COMPONENT_RELPATH / "quarlo-lock",
+                  ComponentFolder() / "quarlo-lock");
   }
   void WriteConfig(const std::string& name, const std::string& text) const {
     std::ofstream(m_config.Path() / "quarlo" / name, std::ios::binary) << text;

@@ -10,7 +10,9 @@ namespace {
 
 constexpr auto kRetryInterval = kGrabRetryInterval;
 
-GrabResult FromStatus(std::uint8_t status) {
+}  // namespace
+
+GrabResult FromGrabStatus(std::uint8_t status) {
   switch (status) {
     case XCB_GRAB_STATUS_SUCCESS:
       return GrabResult::Grabbed;
@@ -24,10 +26,12 @@ GrabResult FromStatus(std::uint8_t status) {
   }
 }
 
+namespace {
+
 template <typename Reply>
 GrabResult FromReply(Reply* raw_reply) {
   const XcbOwned<Reply> reply(raw_reply);
-  return reply ? FromStatus(reply->status) : GrabResult::Failed;
+  return reply ? FromGrabStatus(reply->status) : GrabResult::Failed;
 }
 
 template <typename Attempt>
@@ -60,13 +64,11 @@ GrabResult TryGrabKeyboard(xcb_connection_t* connection, xcb_window_t window) {
 
 GrabResult TryGrabPointer(xcb_connection_t* connection, xcb_window_t window) {
   if (!Usable(connection) || window == XCB_WINDOW_NONE) return GrabResult::Failed;
-  constexpr std::uint16_t kEvents =
-      XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
   // No cursor of its own: the window's cursor shows, so the saver still decides when it is blank.
   return FromReply(xcb_grab_pointer_reply(
       connection,
-      xcb_grab_pointer(connection, 1, window, kEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                       XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+      xcb_grab_pointer(connection, 1, window, kGrabPointerEvents, XCB_GRAB_MODE_ASYNC,
+                       XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
       nullptr));
 }
 

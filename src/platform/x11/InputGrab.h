@@ -16,6 +16,12 @@ enum class GrabResult {
   Failed,         // no connection, a bad window, or the server refused otherwise
 };
 
+// What a grab request's reply status means.
+[[nodiscard]] GrabResult FromGrabStatus(std::uint8_t status);
+// The pointer events a grab asks for: what a lock passes on.
+inline constexpr std::uint16_t kGrabPointerEvents =
+    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
+
 // One attempt each. owner_events is on: windows of the same client (the saver window, the password
 // dialog) get their events as usual; every other client's input comes to `window` instead.
 GrabResult TryGrabKeyboard(xcb_connection_t* connection, xcb_window_t window);

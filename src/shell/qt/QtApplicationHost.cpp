@@ -61,8 +61,8 @@ std::optional<int> QtApplicationHost::CheckMode(TSaverMode saver_mode) {
                  "the input from Wayland programs); use the desktop's own screen locker\n");
     return kExitGuardRefused;
   }
-  // A lock: this process becomes its guard before any toolkit starts, the juggle a child of it.
-  return RunGuard();
+  // A lock: the lock program takes over before any toolkit starts; the juggle is a child of it.
+  return StartLock();
 }
 
 bool QtApplicationHost::AcquireInstance() {

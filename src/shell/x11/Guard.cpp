@@ -15,11 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
 #include "platform/InstanceLock.h"
 #include "platform/PasswordComponents.h"
+#include "platform/Paths.h"
 #include "platform/x11/XcbOwned.h"
 #include "shell/x11/GuardChild.h"
 #include "shell/x11/GuardKeyboard.h"
@@ -30,8 +32,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// How often the window's place and the grabs are checked without an event asking for it.
-constexpr milliseconds kKeepPeriod{250};
+// How often the window's place and the grabs are checked without an event asking for it: events
+// ask at once for what another client can do, this catches what no event tells of.
+constexpr milliseconds kKeepPeriod{1000};
 // A child that says nothing for this long has hung; it says "alive" every second.
 constexpr milliseconds kHangLimit{6000};
 // A child that lived this long was not dying at its start: restarts begin again without a pause.
@@ -53,11 +56,13 @@ void HideMemory() {
 // replaces it during the lock changes nothing. Checked in a throw-away process, which alone loads
 // it: PAM and the toolkit never enter the guard.
 int OpenComponent(std::string& reason) {
-  const std::string path = ComponentPath(ComponentSystemDirectory(), kPasswordComponent);
-  if (path.empty()) {
-    reason = "the program's own folder is unknown, so its password component cannot be found";
+  // Beside the lock program, which lives in the component folder.
+  const std::filesystem::path folder = ExecutableDirectory();
+  if (folder.empty()) {
+    reason = "the lock program's own folder is unknown, so the password component cannot be found";
     return -1;
   }
+  const std::string path = (folder / kPasswordComponent).string();
   const int opened = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (opened < 0) {
     reason = "the password component " + path + " cannot be opened (" + std::strerror(errno) + ")";
@@ -120,9 +125,11 @@ enum class LockEnd { kUnlocked, kDisplayLost, kSignalled };
 // signals and the clock.
 class Lock {
  public:
-  Lock(GuardScreen& screen, GuardKeyboard& keyboard, int component_fd, int signal_fd)
+  Lock(GuardScreen& screen, GuardKeyboard& keyboard, int program_fd, int component_fd,
+       int signal_fd)
       : m_screen(screen),
         m_keyboard(keyboard),
+        m_program_fd(program_fd),
         m_component_fd(component_fd),
         m_signal_fd(signal_fd) {}
   ~Lock() { StopChild(); }
@@ -187,7 +194,7 @@ class Lock {
 
   void StartChild() {
     std::string reason;
-    if (!StartGuardChild(m_screen.Window(), m_component_fd, m_child, reason)) {
+    if (!StartGuardChild(m_program_fd, m_screen.Window(), m_component_fd, m_child, reason)) {
       Say(reason + "; the screen stays locked, trying again");
       m_next_child = GuardClock::now() + RestartPause(++m_failures + 1);
     }
@@ -314,6 +321,7 @@ class Lock {
 
   GuardScreen& m_screen;
   GuardKeyboard& m_keyboard;
+  int m_program_fd;
   int m_component_fd;
   int m_signal_fd;
   GuardChild m_child;
@@ -351,7 +359,32 @@ std::optional<Held> HoldScreen(std::string& reason) {
 
 }  // namespace
 
-int RunGuard() {
+int StartLock() {
+  const std::string path = ComponentPath(ComponentSystemDirectory(), kLockProgram);
+  // This program's own file, open across the exec: the lock's children run it.
+  const int self = open("/proc/self/exe", O_RDONLY);
+  if (path.empty() || self < 0) {
+    Say("cannot lock the screen: the program's own folder is unknown");
+    return kExitGuardRefused;
+  }
+  std::string name = "quarlo";
+  std::string program_fd = std::to_string(self);
+  char* const argv[] = {name.data(), program_fd.data(), nullptr};
+  execv(path.c_str(), argv);
+  Say("cannot lock the screen: the lock program " + path + " cannot be started (" +
+      std::strerror(errno) + "); is Quarlo installed completely?");
+  close(self);
+  return kExitGuardRefused;
+}
+
+int RunGuard(int inherited_program_fd) {
+  // Above the numbers a child's descriptors take, and not left to the children's children.
+  const int program_fd = fcntl(inherited_program_fd, F_DUPFD_CLOEXEC, 10);
+  close(inherited_program_fd);
+  if (program_fd < 0) {
+    Say("cannot lock the screen: quarlo's own file cannot be kept open");
+    return kExitGuardRefused;
+  }
   InstanceLock screen_lock(ScreenLockFile());
   if (screen_lock.Acquire() == LockResult::AlreadyRunning) return 0;  // locked already
   // The single-instance guard too, when it is free: a setup dialog or preview asked for during
@@ -380,7 +413,7 @@ int RunGuard() {
     LockEnd end = LockEnd::kDisplayLost;
     int signal_number = 0;
     {
-      Lock lock(*held->screen, *held->keyboard, component_fd, signal_fd);
+      Lock lock(*held->screen, *held->keyboard, program_fd, component_fd, signal_fd);
       end = lock.Run();
       signal_number = lock.EndingSignal();
     }  // the child is ended here

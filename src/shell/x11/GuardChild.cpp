@@ -22,7 +22,7 @@ bool Inherited(const char* entry) { return std::strncmp(entry, "XSS_SLEEP_LOCK_F
 
 }  // namespace
 
-bool StartGuardChild(xcb_window_t window, int component_fd, GuardChild& child,
+bool StartGuardChild(int program_fd, xcb_window_t window, int component_fd, GuardChild& child,
                      std::string& reason) {
   int channel[2];
   if (!MakeLockChannel(channel)) {
@@ -41,6 +41,7 @@ bool StartGuardChild(xcb_window_t window, int component_fd, GuardChild& child,
     if (Inherited(*entry)) env.push_back(*entry);
   }
   env.push_back(nullptr);
+  const std::string program = "/proc/self/fd/" + std::to_string(program_fd);
   // Above the fixed numbers, so that the two dup2 calls below cannot overwrite each other.
   const int child_end = fcntl(channel[1], F_DUPFD_CLOEXEC, 10);
   close(channel[1]);
@@ -59,7 +60,7 @@ bool StartGuardChild(xcb_window_t window, int component_fd, GuardChild& child,
     if (dup2(child_end, kGuardChannelFd) < 0 || dup2(component_fd, kGuardComponentFd) < 0) {
       _exit(126);
     }
-    execve("/proc/self/exe", argv, env.data());
+    execve(program.c_str(), argv, env.data());
     _exit(127);
   }
   close(child_end);

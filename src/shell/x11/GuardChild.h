@@ -30,9 +30,10 @@ struct GuardChild {
   bool close_asked = false;  // the child said the password check ends the run
 };
 
-// Starts the program at /proc/self/exe in its guarded mode for window; false with the reason when
+// Starts the program open at program_fd in its guarded mode for window; false with the reason when
 // the system refuses. component_fd is passed on as kGuardComponentFd.
-bool StartGuardChild(xcb_window_t window, int component_fd, GuardChild& child, std::string& reason);
+bool StartGuardChild(int program_fd, xcb_window_t window, int component_fd, GuardChild& child,
+                     std::string& reason);
 
 // How a child's end reads in the guard's messages: "exit code 3", "signal 11 (Segmentation
 // fault)".

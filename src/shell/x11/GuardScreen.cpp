@@ -8,7 +8,8 @@ namespace quarlo {
 namespace {
 
 constexpr std::uint32_t kWindowEvents =
-    XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
+    XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+    XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS |
     XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
     XCB_EVENT_MASK_POINTER_MOTION;
 
@@ -93,30 +94,37 @@ void GuardScreen::Cover() {
   (void)Keep();
 }
 
-bool GuardScreen::OnTop() {
-  const XcbOwned<xcb_query_tree_reply_t> tree(
-      xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_screen->root), nullptr));
-  if (!tree) return false;
-  const int count = xcb_query_tree_children_length(tree.get());
-  return count > 0 && xcb_query_tree_children(tree.get())[count - 1] == m_window;
-}
-
 std::string GuardScreen::Keep() {
-  const XcbOwned<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-      m_connection, xcb_get_window_attributes(m_connection, m_window), nullptr));
+  // All four asked at once: one round trip, as this runs every second for the whole lock.
+  const auto attributes_cookie = xcb_get_window_attributes(m_connection, m_window);
+  const auto tree_cookie = xcb_query_tree(m_connection, m_screen->root);
+  const auto keyboard_cookie = xcb_grab_keyboard(m_connection, 1, m_window, XCB_CURRENT_TIME,
+                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+  const auto pointer_cookie =
+      xcb_grab_pointer(m_connection, 1, m_window, kGrabPointerEvents, XCB_GRAB_MODE_ASYNC,
+                       XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME);
+  const XcbOwned<xcb_get_window_attributes_reply_t> attributes(
+      xcb_get_window_attributes_reply(m_connection, attributes_cookie, nullptr));
+  const XcbOwned<xcb_query_tree_reply_t> tree(
+      xcb_query_tree_reply(m_connection, tree_cookie, nullptr));
+  const XcbOwned<xcb_grab_keyboard_reply_t> keyboard_reply(
+      xcb_grab_keyboard_reply(m_connection, keyboard_cookie, nullptr));
+  const XcbOwned<xcb_grab_pointer_reply_t> pointer_reply(
+      xcb_grab_pointer_reply(m_connection, pointer_cookie, nullptr));
   if (!attributes) {
     m_destroyed = true;
     return "the lock's window (destroyed by another program)";
   }
+  GrabResult keyboard =
+      keyboard_reply ? FromGrabStatus(keyboard_reply->status) : GrabResult::Failed;
+  GrabResult pointer = pointer_reply ? FromGrabStatus(pointer_reply->status) : GrabResult::Failed;
   if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) xcb_map_window(m_connection, m_window);
-  if (!OnTop()) {
+  const int count = tree ? xcb_query_tree_children_length(tree.get()) : 0;
+  if (count == 0 || xcb_query_tree_children(tree.get())[count - 1] != m_window) {
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
   }
-  // Grabs on a window that is not viewable yet fail; the map above is done once the server has
-  // answered a request after it, as each attempt here is.
-  GrabResult keyboard = TryGrabKeyboard(m_connection, m_window);
-  GrabResult pointer = TryGrabPointer(m_connection, m_window);
+  // A window just mapped again is viewable once the server has done the map.
   if (keyboard == GrabResult::NotViewable || pointer == GrabResult::NotViewable) {
     keyboard = GrabKeyboard(m_connection, m_window, kGrabRetryInterval * 4);
     pointer = GrabPointer(m_connection, m_window, kGrabRetryInterval * 4);
@@ -146,11 +154,16 @@ bool GuardScreen::NeedsKeep(const xcb_generic_event_t& event) {
     case XCB_VISIBILITY_NOTIFY:
       return reinterpret_cast<const xcb_visibility_notify_event_t&>(event).state !=
              XCB_VISIBILITY_UNOBSCURED;
+    case XCB_FOCUS_OUT:
+      // The keyboard grab ended (its window went away, or a grab was let go).
+      return reinterpret_cast<const xcb_focus_out_event_t&>(event).mode == XCB_NOTIFY_MODE_UNGRAB;
+    case XCB_LEAVE_NOTIFY:
+      return reinterpret_cast<const xcb_leave_notify_event_t&>(event).mode ==
+             XCB_NOTIFY_MODE_UNGRAB;
     case XCB_MAP_NOTIFY:
     case XCB_UNMAP_NOTIFY:
     case XCB_CIRCULATE_NOTIFY:
     case XCB_REPARENT_NOTIFY:
-    case XCB_FOCUS_OUT:
       return true;
     default:
       return false;

@@ -43,7 +43,6 @@ class GuardScreen {
  private:
   GuardScreen() = default;
   void CreateWindow();
-  bool OnTop();
 
   xcb_connection_t* m_connection = nullptr;
   xcb_screen_t* m_screen = nullptr;

@@ -203,7 +203,7 @@ sort -t$'\t' -k1,1 -k2,2g "$work/totals" | awk -F'\t' '
   }' >"$work/medians"
 median() { awk -F'\t' -v name="$1" '$1 == name { print $2 }' "$work/medians"; }
 if ((runs > 1)); then
-  echo "median of the runs, program + server (guard alone: its own CPU):"
+  echo "median of the runs, program + server${locked:+ (guard alone: its own CPU)}:"
   awk -F'\t' '{ printf "%-26s %9.2f\n", $1, $2 }' "$work/medians"
 fi
 if [[ -n $locked ]]; then

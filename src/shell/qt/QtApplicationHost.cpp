@@ -6,6 +6,7 @@
 #include "platform/x11/Display.h"
 #include "shell/ChangePassword.h"
 #include "shell/qt/ApplicationError.h"
+#include "shell/wayland/WaylandRun.h"
 #include "shell/x11/Preview.h"
 #include "ui/qt/SaverWindow.h"
 #include "ui/qt/SetupDialog.h"
@@ -15,6 +16,9 @@ namespace quarlo {
 QtApplicationHost::QtApplicationHost(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
 
 std::optional<int> QtApplicationHost::CheckMode(TSaverMode saver_mode) {
+  // A full-screen run on a Wayland session talks to the compositor itself, with no toolkit.
+  if (const std::optional<int> wayland_exit = RunOnWayland(saver_mode)) return wayland_exit;
+
   UseX11Toolkit();
   if (saver_mode == smRun && WaylandSession() && PasswordInForce()) {
     // Grabs through XWayland keep the input from X11 programs only: no lock at all.

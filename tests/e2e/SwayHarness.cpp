@@ -47,7 +47,7 @@ bool Sway::Available(Release release) {
   return fs::exists(fs::path(kTrixieTree) / ".quarlo-complete");
 }
 
-Sway::Sway(Release release, int outputs) : m_layout_outputs(outputs) {
+Sway::Sway(Release release, int outputs, int scale) : m_layout_outputs(outputs), m_scale(scale) {
   if (!Available(release)) return;
   const bool root = getuid() == 0;
   const passwd* user = root ? getpwnam(kSwayUser) : nullptr;
@@ -130,8 +130,8 @@ bool Sway::Key(const std::string& key_name) const {
 
 bool Sway::Move(const std::vector<std::pair<int, int>>& points) const {
   std::vector<std::string> argv = {(BuildDir() / "tests" / "quarlo_virtual_pointer").string(),
-                                   std::to_string(Outputs() * kSwayOutputWidth),
-                                   std::to_string(kSwayOutputHeight)};
+                                   std::to_string(Outputs() * kSwayOutputWidth / m_scale),
+                                   std::to_string(kSwayOutputHeight / m_scale)};
   for (const auto& [x, y] : points) argv.push_back(std::to_string(x) + "," + std::to_string(y));
   return RunCommand(argv, Env()).code == 0;
 }

@@ -24,7 +24,8 @@ class Sway {
     Trixie,    // Debian 13's sway 1.10 from the tree that scripts/setup-sway-trixie.sh makes
   };
 
-  Sway(Release release, int outputs);
+  // outputs of kSwayOutputWidth x kSwayOutputHeight pixels at the given buffer scale.
+  Sway(Release release, int outputs, int scale = 1);
   ~Sway();
   Sway(const Sway&) = delete;
   Sway& operator=(const Sway&) = delete;
@@ -41,7 +42,7 @@ class Sway {
   // wtype -s 50: text typed, or a named key pressed.
   bool Type(const std::string& text) const;
   bool Key(const std::string& key_name) const;
-  // Moves the pointer through points of the whole output layout, 100 ms apart.
+  // Moves the pointer through points of the whole output layout (logical units), 100 ms apart.
   bool Move(const std::vector<std::pair<int, int>>& points) const;
   // A sway command through its IPC socket (swaymsg).
   bool Command(const std::string& command) const;
@@ -53,6 +54,7 @@ class Sway {
   std::filesystem::path m_runtime;
   std::string m_socket;
   int m_layout_outputs = 1;
+  int m_scale = 1;
   std::unique_ptr<Process> m_sway;
   bool m_ok = false;
 };

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,15 @@ std::string UserName() {
 // One quarlo /s on a sway, with or without a password in force; PAM knows kRightPassword.
 class WaylandRun {
  public:
-  WaylandRun(const Sway& sway, bool password) : m_sway(sway) {
+  // cubes: the number of cubes in the settings file; 0 for none (the default 6).
+  WaylandRun(const Sway& sway, bool password, std::map<std::string, std::string> env = {},
+             int cubes = 0)
+      : m_sway(sway), m_env(std::move(env)) {
+    if (cubes > 0) {
+      WriteFile(m_state.Path() / "config" / "quarlo" / "QuarloSS.INI",
+                "[Screen Saver.Quarlo Screen Saver]\r\nNumCubes1=" + std::to_string(cubes) +
+                    "\r\nRendered1=1\r\n");
+    }
     const std::string flag = password ? "00000001" : "00000000";
     WriteFile(m_state.Path() / "config" / "quarlo" / "user.reg",
               "REGEDIT4\r\n\r\n[Control Panel\\Desktop]\r\n\"ScreenSaveUsePassword\"=dword:" +
@@ -55,13 +64,14 @@ class WaylandRun {
 
   // Another quarlo /s on the same session and settings, as after a crash.
   void Start() {
+    std::map<std::string, std::string> env = m_env;
+    env.insert({{"XDG_CONFIG_HOME", (m_state.Path() / "config").string()},
+                {"HOME", m_state.Path().string()},
+                {"LD_PRELOAD", QUARLO_PAM_WRAPPER},
+                {"PAM_WRAPPER", "1"},
+                {"PAM_WRAPPER_SERVICE_DIR", (m_state.Path() / "pam.d").string()}});
     m_process = std::make_unique<Process>(
-        std::vector<std::string>{(BinDir() / "quarlo").string(), "/s"},
-        m_sway.Env({{"XDG_CONFIG_HOME", (m_state.Path() / "config").string()},
-                    {"HOME", m_state.Path().string()},
-                    {"LD_PRELOAD", QUARLO_PAM_WRAPPER},
-                    {"PAM_WRAPPER", "1"},
-                    {"PAM_WRAPPER_SERVICE_DIR", (m_state.Path() / "pam.d").string()}}));
+        std::vector<std::string>{(BinDir() / "quarlo").string(), "/s"}, m_sway.Env(env));
   }
 
   [[nodiscard]] Process& Quarlo() { return *m_process; }
@@ -79,6 +89,7 @@ class WaylandRun {
 
  private:
   const Sway& m_sway;
+  std::map<std::string, std::string> m_env;
   TempDir m_state;
   std::unique_ptr<Process> m_process;
 };
@@ -139,6 +150,36 @@ TEST_P(WaylandShowTest, JugglesInTheImageColumnsOfTheFirstOutputAndLeavesTheOthe
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, WaylandShowTest, ::testing::Values(1, 2));
+
+// On an output at buffer scale 2 the frame is drawn in the output's own pixels: a thousand small
+// cubes show single-pixel details, which a frame drawn at half size and scaled up has none of.
+TEST(WaylandScaleTest, AScaledOutputIsDrawnAtItsBufferScale) {
+  if (!Sway::Available(Sway::Release::Bookworm)) GTEST_SKIP() << "no sway";
+  const Sway sway(Sway::Release::Bookworm, 1, 2);
+  ASSERT_TRUE(sway.Ok());
+  WaylandRun run(sway, false, {}, 1000);
+  ASSERT_TRUE(run.WaitJuggling()) << run.Quarlo().Stderr();
+  const Image image = sway.Grab("HEADLESS-1");
+  ASSERT_EQ(image.width, kSwayOutputWidth);
+  const auto [first, last] = image.LitColumns();
+  EXPECT_GE(first, Columns().left - 1);
+  EXPECT_LT(last, Columns().right);
+  // Runs of one colour along the rows, and those one pixel long.
+  std::int64_t runs = 0;
+  std::int64_t single = 0;
+  for (std::int32_t y = 0; y < image.height; ++y) {
+    for (std::int32_t x = 0; x < image.width;) {
+      const std::int32_t start = x;
+      while (x < image.width && image.At(x, y) == image.At(start, y)) ++x;
+      if (image.At(start, y) == 0) continue;
+      ++runs;
+      if (x - start == 1) ++single;
+    }
+  }
+  EXPECT_GT(single * 20, runs) << single << " of " << runs << " runs are one pixel long";
+  ASSERT_TRUE(sway.Type("x"));
+  EXPECT_EQ(run.Quarlo().Wait(), 0);
+}
 
 // The movement and key rules: what ends a show and what does not.
 struct InputCase {
@@ -290,6 +331,29 @@ TEST_F(WaylandLockTest, AnOutputAddedDuringTheLockIsCovered) {
   ASSERT_TRUE(sway.Type(kRightPassword));
   ASSERT_TRUE(sway.Key("Return"));
   EXPECT_EQ(run.Quarlo().Wait(), 0);
+}
+
+// For swayidle's before-sleep: with QUARLO_DETACH=1 the started process returns once the session
+// is locked, and the lock goes on until the right password.
+TEST_F(WaylandLockTest, DetachedRunReturnsOnceLockedAndKeepsTheLock) {
+  const Sway sway(Sway::Release::Trixie, 1);
+  ASSERT_TRUE(sway.Ok());
+  WaylandRun run(sway, true, {{"QUARLO_DETACH", "1"}});
+  EXPECT_EQ(run.Quarlo().Wait(), 0) << run.Quarlo().Stderr();
+  ASSERT_TRUE(WaitUntil([&] {
+    const Image image = sway.Grab("HEADLESS-1");
+    return !image.pixels.empty() && image.Lit(0, 0, image.width, image.height) > 0 &&
+           image.At(0, 0) == 0;
+  }));
+  ASSERT_TRUE(sway.Type("x"));
+  ASSERT_TRUE(WaitPrompt(sway, kWhite));
+  ASSERT_TRUE(sway.Type(kRightPassword));
+  ASSERT_TRUE(sway.Key("Return"));
+  // The lock and its juggle are gone.
+  EXPECT_TRUE(WaitUntil([&] {
+    const Image image = sway.Grab("HEADLESS-1");
+    return !image.pixels.empty() && image.Lit(0, 0, image.width, image.height) == 0;
+  }));
 }
 
 }  // namespace

@@ -50,17 +50,35 @@ int WaylandSaver::ShowCursor(bool show) { return quarlo::ShowCursor(show); }
 
 void WaylandSaver::Ready(OutputCover& cover) {
   // The first output to be covered juggles; the others stay black.
-  if (m_juggling == nullptr && m_form == nullptr) StartJuggle(cover);
+  // Never while the prompt runs: the form's check is still on the stack.
+  if (m_juggling == nullptr && !m_routed_keys && (m_form == nullptr || m_rehome)) {
+    m_rehome = false;
+    m_scene.FrameBitmap.UseMemory(nullptr);
+    m_frame.reset();
+    StartJuggle(cover);
+  }
 }
 
 void WaylandSaver::Gone(OutputCover& cover) {
   if (&cover != m_juggling) return;
-  // The juggle goes on unseen; its output is gone.
+  // The juggle starts anew on another output, so that a lock's prompt stays in sight.
   if (m_frame_subsurface != nullptr) wl_subsurface_destroy(m_frame_subsurface);
   if (m_frame_surface != nullptr) wl_surface_destroy(m_frame_surface);
   m_frame_subsurface = nullptr;
   m_frame_surface = nullptr;
   m_juggling = nullptr;
+  m_rehome = true;
+}
+
+void WaylandSaver::Rehome() {
+  for (const auto& cover : m_covers.Covers()) {
+    if (cover->width == 0 || cover->surface == nullptr) continue;
+    m_rehome = false;
+    m_scene.FrameBitmap.UseMemory(nullptr);
+    m_frame.reset();
+    StartJuggle(*cover);
+    return;
+  }
 }
 
 void WaylandSaver::StartJuggle(OutputCover& cover) {
@@ -169,6 +187,7 @@ bool WaylandSaver::Run() {
       if (!m_closing) input();
     }
     if (m_closing) break;
+    if (m_rehome && !m_routed_keys) Rehome();
     if (Clock::now() >= next) {
       Tick();
       next += kTimer1Interval;

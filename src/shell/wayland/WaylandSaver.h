@@ -60,6 +60,8 @@ class WaylandSaver final : private SaverHost {
   void Ready(OutputCover& cover);
   void Gone(OutputCover& cover);
   void StartJuggle(OutputCover& cover);
+  // After the juggling output went: the juggle on the first output still covered.
+  void Rehome();
   void Tick();
   void Motion(wl_surface* surface, double x, double y);
   void Key(const std::string& text, std::uint32_t keysym);
@@ -80,6 +82,7 @@ class WaylandSaver final : private SaverHost {
   std::function<void()> m_started;
   std::uint32_t m_enter_serial = 0;
   bool m_closing = false;
+  bool m_rehome = false;
 };
 
 }  // namespace quarlo

@@ -333,6 +333,22 @@ TEST_F(WaylandLockTest, AnOutputAddedDuringTheLockIsCovered) {
   EXPECT_EQ(run.Quarlo().Wait(), 0);
 }
 
+TEST_F(WaylandLockTest, WhenTheJugglingOutputGoesTheJuggleMovesToAnother) {
+  const Sway sway(Sway::Release::Trixie, 2);
+  ASSERT_TRUE(sway.Ok());
+  WaylandRun run(sway, true);
+  ASSERT_TRUE(run.WaitJuggling()) << run.Quarlo().Stderr();
+  const Image before = sway.Grab("HEADLESS-2");
+  ASSERT_FALSE(before.pixels.empty());
+  EXPECT_EQ(before.Lit(0, 0, before.width, before.height), 0);
+  ASSERT_TRUE(sway.Command("output HEADLESS-1 unplug"));
+  EXPECT_TRUE(WaitUntil([&] {
+    const Image image = sway.Grab("HEADLESS-2");
+    return !image.pixels.empty() && image.Lit(0, 0, image.width, image.height) > 0;
+  }));
+  EXPECT_TRUE(run.Quarlo().Running());
+}
+
 // For swayidle's before-sleep: with QUARLO_DETACH=1 the started process returns once the session
 // is locked, and the lock goes on until the right password.
 TEST_F(WaylandLockTest, DetachedRunReturnsOnceLockedAndKeepsTheLock) {

@@ -11,6 +11,7 @@
 #include "ext-session-lock-v1-client.h"
 #include "platform/wayland/KeyboardMap.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
+#include "xdg-output-unstable-v1-client.h"
 
 namespace quarlo {
 namespace {
@@ -27,9 +28,22 @@ T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface
 void OutputGeometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t,
                     std::int32_t, std::int32_t, const char*, const char*, std::int32_t) {
   auto& output = *static_cast<WaylandOutput*>(data);
+  if (output.xdg_output != nullptr) return;  // the xdg-output place is the one to trust
   output.x = x;
   output.y = y;
 }
+
+const zxdg_output_v1_listener kXdgOutputListener = {
+    [](void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+      auto& output = *static_cast<WaylandOutput*>(data);
+      output.x = x;
+      output.y = y;
+    },
+    [](void*, zxdg_output_v1*, std::int32_t, std::int32_t) {},
+    [](void*, zxdg_output_v1*) {},
+    [](void*, zxdg_output_v1*, const char*) {},
+    [](void*, zxdg_output_v1*, const char*) {},
+};
 void OutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
 void OutputScale(void* data, wl_output*, std::int32_t factor) {
   static_cast<WaylandOutput*>(data)->scale = std::max(1, factor);
@@ -149,12 +163,17 @@ void WaylandClient::Global(wl_registry* registry, std::uint32_t name, const char
   } else if (is(ext_session_lock_manager_v1_interface)) {
     m_lock_manager = Bind<ext_session_lock_manager_v1>(
         registry, name, &ext_session_lock_manager_v1_interface, version, 1);
+  } else if (is(zxdg_output_manager_v1_interface)) {
+    m_xdg_output_manager =
+        Bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 2);
+    for (const auto& output : m_outputs) WatchPlace(*output);
   } else if (is(wl_output_interface)) {
     auto output = std::make_unique<WaylandOutput>();
     output->name = name;
     output->client = this;
     output->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 2);
     wl_output_add_listener(output->output, &kOutputListener, output.get());
+    WatchPlace(*output);
     m_outputs.push_back(std::move(output));
   }
 }
@@ -164,8 +183,15 @@ void WaylandClient::GlobalRemove(std::uint32_t name) {
                                  [name](const auto& output) { return output->name == name; });
   if (gone == m_outputs.end()) return;
   if ((*gone)->done && m_output_removed) m_output_removed(**gone);
+  if ((*gone)->xdg_output != nullptr) zxdg_output_v1_destroy((*gone)->xdg_output);
   wl_output_destroy((*gone)->output);
   m_outputs.erase(gone);
+}
+
+void WaylandClient::WatchPlace(WaylandOutput& output) {
+  if (m_xdg_output_manager == nullptr || output.xdg_output != nullptr) return;
+  output.xdg_output = zxdg_output_manager_v1_get_xdg_output(m_xdg_output_manager, output.output);
+  zxdg_output_v1_add_listener(output.xdg_output, &kXdgOutputListener, &output);
 }
 
 void WaylandClient::OutputDone(WaylandOutput& output) {

@@ -20,6 +20,8 @@ struct wl_pointer;
 struct wl_surface;
 struct zwlr_layer_shell_v1;
 struct ext_session_lock_manager_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 
 namespace quarlo {
 
@@ -31,6 +33,8 @@ struct WaylandOutput {
   WaylandClient* client = nullptr;
   std::uint32_t name = 0;  // the registry's name for it
   wl_output* output = nullptr;
+  zxdg_output_v1* xdg_output = nullptr;  // for its place in the layout
+  // Its place in the layout, logical units (wl_output's own is 0, 0 on newer compositors).
   std::int32_t x = 0;
   std::int32_t y = 0;
   std::int32_t scale = 1;
@@ -87,6 +91,8 @@ class WaylandClient {
   void GlobalRemove(std::uint32_t name);
   void SeatCapabilities(std::uint32_t capabilities);
   void OutputDone(WaylandOutput& output);
+  // Asks for the output's place in the layout, once the manager is known.
+  void WatchPlace(WaylandOutput& output);
   WaylandInputEvents& Input() { return m_input; }
   KeyboardMap& Keys() { return *m_keys; }
 
@@ -101,6 +107,7 @@ class WaylandClient {
   wl_pointer* m_pointer = nullptr;
   zwlr_layer_shell_v1* m_layer_shell = nullptr;
   ext_session_lock_manager_v1* m_lock_manager = nullptr;
+  zxdg_output_manager_v1* m_xdg_output_manager = nullptr;
   std::vector<std::unique_ptr<WaylandOutput>> m_outputs;
   std::function<void(WaylandOutput&)> m_output_added;
   std::function<void(WaylandOutput&)> m_output_removed;

@@ -49,14 +49,14 @@ ScreenSize WaylandSaver::PrimaryScreenSize() const {
 int WaylandSaver::ShowCursor(bool show) { return quarlo::ShowCursor(show); }
 
 void WaylandSaver::Ready(OutputCover& cover) {
-  // The first output to be covered juggles; the others stay black.
+  // The leftmost output juggles (the topmost of those at the left edge); the others stay black.
   // Never while the prompt runs: the form's check is still on the stack.
-  if (m_juggling == nullptr && !m_routed_keys && (m_form == nullptr || m_rehome)) {
-    m_rehome = false;
-    m_scene.FrameBitmap.UseMemory(nullptr);
-    m_frame.reset();
-    StartJuggle(cover);
-  }
+  if (m_juggling != nullptr || m_routed_keys || (m_form != nullptr && !m_rehome)) return;
+  if (m_form == nullptr && &cover != Leftmost(false)) return;
+  m_rehome = false;
+  m_scene.FrameBitmap.UseMemory(nullptr);
+  m_frame.reset();
+  StartJuggle(cover);
 }
 
 void WaylandSaver::Gone(OutputCover& cover) {
@@ -70,15 +70,25 @@ void WaylandSaver::Gone(OutputCover& cover) {
   m_rehome = true;
 }
 
-void WaylandSaver::Rehome() {
+OutputCover* WaylandSaver::Leftmost(bool configured) const {
+  OutputCover* leftmost = nullptr;
   for (const auto& cover : m_covers.Covers()) {
-    if (cover->width == 0 || cover->surface == nullptr) continue;
-    m_rehome = false;
-    m_scene.FrameBitmap.UseMemory(nullptr);
-    m_frame.reset();
-    StartJuggle(*cover);
-    return;
+    if (configured && (cover->width == 0 || cover->surface == nullptr)) continue;
+    if (leftmost == nullptr || cover->output->x < leftmost->output->x ||
+        (cover->output->x == leftmost->output->x && cover->output->y < leftmost->output->y)) {
+      leftmost = cover.get();
+    }
   }
+  return leftmost;
+}
+
+void WaylandSaver::Rehome() {
+  OutputCover* cover = Leftmost(true);
+  if (cover == nullptr) return;
+  m_rehome = false;
+  m_scene.FrameBitmap.UseMemory(nullptr);
+  m_frame.reset();
+  StartJuggle(*cover);
 }
 
 void WaylandSaver::StartJuggle(OutputCover& cover) {
@@ -178,8 +188,8 @@ bool WaylandSaver::Run() {
   using Clock = std::chrono::steady_clock;
   Clock::time_point next = Clock::now() + kTimer1Interval;
   while (!m_closing) {
-    const auto wait =
-        std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+    // Rounded up: a wait cut to 0 ms would spin through the last fraction of a millisecond.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
     if (!m_client.Dispatch(static_cast<int>(std::max<long long>(wait, 0)))) return false;
     std::vector<std::function<void()>> queued;
     queued.swap(m_queued);

@@ -60,8 +60,11 @@ class WaylandSaver final : private SaverHost {
   void Ready(OutputCover& cover);
   void Gone(OutputCover& cover);
   void StartJuggle(OutputCover& cover);
-  // After the juggling output went: the juggle on the first output still covered.
+  // After the juggling output went: the juggle on the leftmost output still covered.
   void Rehome();
+  // The cover of the leftmost output (the topmost of those at the left edge); configured: only
+  // among those the compositor has configured.
+  [[nodiscard]] OutputCover* Leftmost(bool configured) const;
   void Tick();
   void Motion(wl_surface* surface, double x, double y);
   void Key(const std::string& text, std::uint32_t keysym);

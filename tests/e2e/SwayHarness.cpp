@@ -65,7 +65,7 @@ Sway::Sway(Release release, int outputs, int scale) : m_layout_outputs(outputs),
     std::ofstream out(config);
     for (int i = 0; i < outputs; ++i) {
       out << "output HEADLESS-" << i + 1 << " mode " << kSwayOutputWidth << "x" << kSwayOutputHeight
-          << " position " << i * kSwayOutputWidth << " 0\n";
+          << " scale " << scale << " position " << i * kSwayOutputWidth / scale << " 0\n";
     }
   }
   m_socket = (m_runtime / "sway.sock").string();
@@ -88,7 +88,9 @@ Sway::Sway(Release release, int outputs, int scale) : m_layout_outputs(outputs),
   }
   argv.insert(argv.end(), {"-c", config.string()});
   m_sway = std::make_unique<Process>(argv);
-  m_ok = WaitUntil([this] { return !m_sway->Running() || Outputs() >= m_layout_outputs; }, 20s) &&
+  // Up once every output is there with the configuration's scale.
+  m_ok = WaitUntil([this] { return !m_sway->Running() || Outputs(m_scale) >= m_layout_outputs; },
+                   20s) &&
          m_sway->Running();
 }
 
@@ -140,12 +142,16 @@ bool Sway::Command(const std::string& command) const {
   return RunCommand({"swaymsg", "-s", m_socket, command}, Env()).code == 0;
 }
 
-int Sway::Outputs() const {
+int Sway::Outputs(int scale) const {
   const CommandResult result = RunCommand({"swaymsg", "-s", m_socket, "-t", "get_outputs"}, Env());
   if (result.code != 0) return 0;
+  std::string json = result.out;
+  std::erase(json, ' ');
+  const std::string wanted =
+      scale > 0 ? "\"scale\":" + std::to_string(scale) + ".0" : "\"name\":\"HEADLESS-";
   int count = 0;
-  for (std::size_t at = result.out.find("HEADLESS-"); at != std::string::npos;
-       at = result.out.find("HEADLESS-", at + 1)) {
+  for (std::size_t at = json.find(wanted); at != std::string::npos;
+       at = json.find(wanted, at + 1)) {
     ++count;
   }
   return count;

@@ -46,8 +46,8 @@ class Sway {
   bool Move(const std::vector<std::pair<int, int>>& points) const;
   // A sway command through its IPC socket (swaymsg).
   bool Command(const std::string& command) const;
-  // How many outputs sway has now.
-  [[nodiscard]] int Outputs() const;
+  // How many outputs sway has now; with a scale, how many of them have that scale.
+  [[nodiscard]] int Outputs(int scale = 0) const;
 
  private:
   TempDir m_files;

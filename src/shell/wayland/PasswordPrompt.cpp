@@ -1,6 +1,7 @@
 #include "shell/wayland/PasswordPrompt.h"
 
 #include <string.h>  // explicit_bzero
+#include <sys/mman.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
@@ -15,6 +16,16 @@ constexpr TColor kCheckingColor = 0x808080;
 constexpr TColor kWrongColor = 0x0000FF;  // red: red + green * 256 + blue * 65536
 
 }  // namespace
+
+PasswordPrompt::PasswordPrompt(WaylandSaver& saver) : m_saver(saver) {
+  // Without the privilege to lock it the buffer is still wiped after every use.
+  (void)mlock(m_secret.data(), m_secret.size());
+}
+
+PasswordPrompt::~PasswordPrompt() {
+  Wipe();
+  (void)munlock(m_secret.data(), m_secret.size());
+}
 
 bool PasswordPrompt::Ask(CheckScreenSavePwdFunction check) {
   using Clock = std::chrono::steady_clock;

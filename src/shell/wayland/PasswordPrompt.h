@@ -22,8 +22,9 @@ class PasswordPrompt {
   // Without a key for this long the prompt goes and the juggle resumes.
   static constexpr std::chrono::seconds kPatience{30};
 
-  explicit PasswordPrompt(WaylandSaver& saver) : m_saver(saver) {}
-  ~PasswordPrompt() { Wipe(); }
+  // Locks the secret's buffer in memory, so that it is never written to swap.
+  explicit PasswordPrompt(WaylandSaver& saver);
+  ~PasswordPrompt();
   PasswordPrompt(const PasswordPrompt&) = delete;
   PasswordPrompt& operator=(const PasswordPrompt&) = delete;
 

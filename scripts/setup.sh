@@ -13,6 +13,7 @@ packages=(
   xscreensaver desktop-file-utils groff-base
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 nsis
+  libwayland-dev libxkbcommon-dev wayland-protocols sway wtype grim swaylock debootstrap
 )
 
 missing=()
@@ -21,14 +22,21 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
-  sudo=()
-  if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}"
 fi
+
+# The Wayland tests run sway as this user, since sway refuses to run as root; the lock tests run the
+# Debian 13 sway from a tree made once in /var/cache.
+if ! id quarlo-test >/dev/null 2>&1; then
+  "${sudo[@]}" useradd --system --create-home --shell /usr/sbin/nologin quarlo-test
+fi
+"${sudo[@]}" scripts/setup-sway-trixie.sh
 
 # CI treats warnings as errors; a contributor's newer compiler should not stop a build. Outside CI
 # the build keeps the setting it was configured with, so that scripts/run.sh after a CI run of

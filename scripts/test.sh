@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, builds, runs all tests (unit and whole-program under a
-# private Xvfb), then the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the Windows build's tests under Wine (the 32-bit build is only built: it cannot run here).
+# private Xvfb or headless sway), then the unit tests again with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the Windows build's tests under Wine (the 32-bit build is only
+# built: it cannot run here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -302,6 +302,8 @@ std::map<std::string, std::string> XServer::Env(std::map<std::string, std::strin
   more["DISPLAY"] = m_display;
   // Whatever platform the test runner was given, programs here talk to this server.
   more.try_emplace("QT_QPA_PLATFORM", "xcb");
+  // A full-screen run would go to the runner's Wayland compositor instead.
+  more.try_emplace("WAYLAND_DISPLAY", "");
   return more;
 }
 

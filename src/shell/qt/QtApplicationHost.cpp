@@ -10,6 +10,7 @@
 #include "platform/x11/Display.h"
 #include "shell/ChangePassword.h"
 #include "shell/qt/ApplicationError.h"
+#include "shell/wayland/WaylandRun.h"
 #include "shell/x11/Guard.h"
 #include "shell/x11/GuardChild.h"
 #include "shell/x11/Preview.h"
@@ -42,6 +43,12 @@ QtApplicationHost::QtApplicationHost(int& argc, char** argv)
     : m_argc(argc), m_argv(argv), m_guard(GuardedChild(argc, argv, m_guard_error)) {}
 
 std::optional<int> QtApplicationHost::CheckMode(TSaverMode saver_mode) {
+  // A full-screen run on a Wayland session talks to the compositor itself, with no toolkit; a
+  // lock's child is the X11 lock's own.
+  if (!m_guard) {
+    if (const std::optional<int> wayland_exit = RunOnWayland(saver_mode)) return wayland_exit;
+  }
+
   UseX11Toolkit();
   if (m_guard) {
     if (!m_guard_error.empty()) {

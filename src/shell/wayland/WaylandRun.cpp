@@ -34,15 +34,34 @@ bool VerifyOnLockSurface(std::uint64_t /*window*/) {
   return g_prompt != nullptr && g_check != nullptr && g_prompt->Ask(g_check);
 }
 
-// The component's own loading and rules, but the prompt drawn here and only the check from it.
-PasswordPlatform LockPasswordPlatform() {
+// The component of a lock, loaded once before anything is shown and kept: a component missing or
+// without its check is a broken install, refused then, never a reason to unlock later.
+ModuleHandle LoadLockComponent(std::string& reason) {
+  const std::string path = ComponentPath(ComponentSystemDirectory(), kPasswordComponent);
+  const ModuleHandle module = path.empty() ? nullptr : LoadModule(path);
+  if (module == nullptr) {
+    reason = "the password component " + path + " cannot be loaded";
+    return nullptr;
+  }
+  g_check = reinterpret_cast<CheckScreenSavePwdFunction>(ModuleEntry(module, kCheckEntryPoint));
+  if (g_check == nullptr) {
+    reason = "the password component " + path + " has no " + kCheckEntryPoint;
+    return nullptr;
+  }
+  return module;
+}
+
+// The check's rules over the kept component, with the prompt drawn here; as in an X11 lock, an
+// error on the way keeps the lock.
+PasswordPlatform LockPasswordPlatform(ModuleHandle component) {
   PasswordPlatform platform;
-  platform.Find = [](ModuleHandle module, const std::string& name) -> ProcAddress {
-    if (name != kVerifyEntryPoint) return ModuleEntry(module, name);
-    g_check = reinterpret_cast<CheckScreenSavePwdFunction>(ModuleEntry(module, kCheckEntryPoint));
-    if (g_check == nullptr) return nullptr;
+  platform.SystemDirectory = [] { return std::string("kept"); };
+  platform.Load = [component](const std::string&) { return component; };
+  platform.Find = [](ModuleHandle, const std::string&) {
     return reinterpret_cast<ProcAddress>(&VerifyOnLockSurface);
   };
+  platform.Free = [](ModuleHandle) {};
+  platform.ErrorsClose = false;
   return platform;
 }
 
@@ -74,7 +93,8 @@ std::string Missing(const WaylandClient& client, bool locked) {
   return {};
 }
 
-int RunSession(WaylandClient& client, bool locked) {
+int RunSession(WaylandClient& client, ModuleHandle component) {
+  const bool locked = component != nullptr;
   auto scene = std::make_unique<Scene>();
   scene->NumCubes = kDefaultCubes;
   scene->Rendered = true;
@@ -87,7 +107,8 @@ int RunSession(WaylandClient& client, bool locked) {
     ext_session_lock_v1_add_listener(lock, &kLockListener, &lock_state);
   }
   OutputCovers covers(client, lock);
-  WaylandSaver saver(client, covers, *scene, locked ? LockPasswordPlatform() : PasswordPlatform{});
+  WaylandSaver saver(client, covers, *scene,
+                     locked ? LockPasswordPlatform(component) : PasswordPlatform{});
   PasswordPrompt prompt(saver);
   g_prompt = &prompt;
   lock_state.saver = &saver;
@@ -128,6 +149,15 @@ std::optional<int> RunOnWayland(TSaverMode saver_mode) {
   InstanceLock guard;
   if (guard.Acquire() == LockResult::AlreadyRunning) return 0;
   const bool locked = PasswordInForce();
+  ModuleHandle component = nullptr;
+  if (locked) {
+    std::string reason;
+    component = LoadLockComponent(reason);
+    if (component == nullptr) {
+      std::fprintf(stderr, "quarlo: cannot lock the screen: %s\n", reason.c_str());
+      return kExitRefused;
+    }
+  }
   LockDetach detach;  // returns in the parent once the screen is covered, when asked to
   if (detach.Parent()) return detach.Wait();
 
@@ -144,7 +174,7 @@ std::optional<int> RunOnWayland(TSaverMode saver_mode) {
                  missing.c_str());
     return kExitRefused;
   }
-  return RunSession(client, locked);
+  return RunSession(client, component);
 }
 
 }  // namespace quarlo

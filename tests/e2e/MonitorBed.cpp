@@ -8,10 +8,10 @@ namespace quarlo::e2e {
 
 MonitorBed::MonitorBed() : m_server(XServer::WithMonitors()) {
   if (!m_server->Ok()) return;
-  m_setup_ok =
-      Xrandr({"--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--primary"}) &&
-      Xrandr({"--addmode", "DUMMY1", "800x600"}) && SwitchOn("DUMMY1", "--right-of", "DUMMY0") &&
-      RunCommand({"xsetroot", "-solid", "#13579B"}, m_server->Env()).code == 0;
+  m_setup_ok = Xrandr({"--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--primary"}) &&
+               Xrandr({"--addmode", "DUMMY1", "800x600"}) &&
+               SwitchOn("DUMMY1", "--right-of", "DUMMY0") &&
+               RunCommand({"xsetroot", "-solid", "#13579B"}, m_server->Env()).code == 0;
 }
 
 bool MonitorBed::Xrandr(std::vector<std::string> args) const {
@@ -37,8 +37,8 @@ std::vector<MonitorRect> MonitorBed::Monitors() const {
     // " 0: +*DUMMY0 1024/271x768/203+0+0  DUMMY0"
     MonitorRect r{};
     const auto at = line.find(' ', line.find(": ") + 2);
-    if (at != std::string::npos && std::sscanf(line.c_str() + at, " %d/%*dx%d/%*d+%d+%d",
-                                               &r.width, &r.height, &r.x, &r.y) == 4) {
+    if (at != std::string::npos && std::sscanf(line.c_str() + at, " %d/%*dx%d/%*d+%d+%d", &r.width,
+                                               &r.height, &r.x, &r.y) == 4) {
       monitors.push_back(r);
     }
   }

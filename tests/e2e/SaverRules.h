@@ -14,9 +14,9 @@ using XDoToolArgs = std::vector<std::string>;
 
 struct SaverRule {
   const char* name;
-  XDoToolArgs before_start;        // empty: nothing
+  XDoToolArgs before_start;          // empty: nothing
   std::vector<XDoToolArgs> ignored;  // input that must leave the run going, each in turn
-  XDoToolArgs ending;              // the input that ends the run
+  XDoToolArgs ending;                // the input that ends the run
 };
 
 // Rows named for gtest (letters and digits only).

@@ -76,12 +76,13 @@ class WineMonitorRun : public ::testing::Test {
 
 TEST_F(WineMonitorRun, CoversAndTheSaverWindowFollowTheMonitors) {
   // Any check the server's own pointer moves start lets the run go on.
-  ASSERT_EQ(Tool({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "ScreenSaveUsePassword",
-                  "/t", "REG_DWORD", "/d", "1", "/f"}),
+  ASSERT_EQ(Tool({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "ScreenSaveUsePassword", "/t",
+                  "REG_DWORD", "/d", "1", "/f"}),
             0);
   UseComponent("refuse");
   Process saver(WineCommand(WindowsBinDir() / "Quarlo.scr", {"/s"}), Env());
-  ASSERT_TRUE(WaitUntil([&] { return !WindowsNamed(m_bed.Display(), "Form1").empty(); }, kPatience));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !WindowsNamed(m_bed.Display(), "Form1").empty(); }, kPatience));
   ASSERT_TRUE(m_bed.WaitCovered(kPatience));
   ASSERT_TRUE(PrimaryJuggles());
   const Image start = m_bed.Server().Grab();
@@ -94,9 +95,14 @@ TEST_F(WineMonitorRun, CoversAndTheSaverWindowFollowTheMonitors) {
   } kSteps[] = {
       {"second off", [&] { return m_bed.SwitchOff("DUMMY1"); }},
       {"second on", [&] { return m_bed.SwitchOn("DUMMY1", "--right-of", "DUMMY0"); }},
-      {"second on the left", [&] { return m_bed.Xrandr({"--output", "DUMMY1", "--left-of", "DUMMY0"}); }},
+      {"second on the left",
+       [&] {
+         return m_bed.Xrandr({"--output", "DUMMY1", "--left-of", "DUMMY0"});
+       }},
       {"second back on the right",
-       [&] { return m_bed.Xrandr({"--output", "DUMMY1", "--right-of", "DUMMY0"}); }},
+       [&] {
+         return m_bed.Xrandr({"--output", "DUMMY1", "--right-of", "DUMMY0"});
+       }},
   };
   for (const auto& step : kSteps) {
     SCOPED_TRACE(step.name);

@@ -61,8 +61,9 @@ class WineSaverRun : public ::testing::Test {
 
   [[nodiscard]] std::map<std::string, std::string> Env() const {
     // The component is a Windows program: it names files by Wine's drive for the root.
-    return WineEnv(m_x.Env({{"QUARLO_TEST_COMPONENT_LOG", "Z:" + ComponentLog().string()},
-                            {"QUARLO_TEST_COMPONENT_RELEASE", "Z:" + ComponentRelease().string()}}));
+    return WineEnv(
+        m_x.Env({{"QUARLO_TEST_COMPONENT_LOG", "Z:" + ComponentLog().string()},
+                 {"QUARLO_TEST_COMPONENT_RELEASE", "Z:" + ComponentRelease().string()}}));
   }
 
   // A password in force, checked by the stand-in component `answer` (confirm, refuse, wait).

@@ -15,16 +15,14 @@ Function User32Entry(const char* name) {
 }
 
 SetThreadContext SetContext() {
-  static const SetThreadContext set =
-      User32Entry<SetThreadContext>("SetThreadDpiAwarenessContext");
+  static const SetThreadContext set = User32Entry<SetThreadContext>("SetThreadDpiAwarenessContext");
   return set;
 }
 
 }  // namespace
 
 WindowDpiScope::WindowDpiScope(HWND window) {
-  static const GetWindowContext get =
-      User32Entry<GetWindowContext>("GetWindowDpiAwarenessContext");
+  static const GetWindowContext get = User32Entry<GetWindowContext>("GetWindowDpiAwarenessContext");
   const SetThreadContext set = SetContext();
   if (get == nullptr || set == nullptr) return;
   const DPI_AWARENESS_CONTEXT context = get(window);

@@ -170,8 +170,8 @@ TEST(PreviewDpi, TheThreadTakesTheHostWindowsContextForTheScope) {
                                           ? DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE
                                           : DPI_AWARENESS_CONTEXT_UNAWARE;
     const DPI_AWARENESS_CONTEXT before = set(window_context);
-    HWND window = ::CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 152, 112, nullptr,
-                                    nullptr, nullptr, nullptr);
+    HWND window = ::CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 152, 112, nullptr, nullptr,
+                                    nullptr, nullptr);
     set(own);
     ASSERT_NE(window, nullptr);
     {

@@ -2,6 +2,8 @@
 // switched off and on and moved while it runs: the covers and the saver window follow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "Harness.h"
@@ -14,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto kPatience = 60s;
+constexpr auto kPatience = 20s;
 
 // Wine's background processes belong to the display they started on.
 void EndWine() {
@@ -47,31 +49,57 @@ class WineMonitorRun : public ::testing::Test {
   }
 
   [[nodiscard]] std::map<std::string, std::string> Env() const {
-    return WineEnv(m_bed.Server().Env());
+    // The component is a Windows program: it names files by Wine's drive for the root.
+    return WineEnv(
+        m_bed.Server().Env({{"QUARLO_TEST_COMPONENT_LOG", "Z:" + Log().string()},
+                            {"QUARLO_TEST_COMPONENT_RELEASE", "Z:" + Release().string()}}));
+  }
+  [[nodiscard]] fs::path Log() const { return m_files.Path() / "component.log"; }
+  [[nodiscard]] fs::path Release() const { return m_files.Path() / "release"; }
+  [[nodiscard]] std::int64_t Checks() const {
+    const std::string log = ReadText(Log());
+    return std::count(log.begin(), log.end(), '\n');
   }
   int Tool(const std::vector<std::string>& args) const {
     std::vector<std::string> argv = {QUARLO_E2E_WINE_LOADER_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunCommand(argv, Env(), 60s).code;
   }
+  // Cubes show on the monitor Windows calls primary: the one at the virtual screen's corner, which
+  // Wine puts on the X primary output, or on the one left when that is off.
   [[nodiscard]] bool PrimaryJuggles() const {
     return WaitUntil(
         [&] {
           const Image screen = m_bed.Server().Grab();
           const std::vector<MonitorRect> monitors = m_bed.Monitors();
-          for (const MonitorRect& monitor : monitors) {
-            if (monitor.width != 1024 || screen.pixels.empty()) continue;
-            // The image's columns at 1024 x 768, on the primary wherever it stands.
-            if (screen.Lit(monitor.x + 327, monitor.y, monitor.x + 697, monitor.y + 768) > 0) {
-              return true;
-            }
-          }
-          return false;
+          if (screen.pixels.empty() || monitors.empty()) return false;
+          const MonitorRect& primary = monitors.size() == 1 ? monitors[0] : Primary(monitors);
+          return screen.Lit(primary.x, primary.y, primary.x + primary.width,
+                            primary.y + primary.height) > 0;
         },
         kPatience);
   }
+  // DUMMY0 when on: the bed makes it the X primary output.
+  static const MonitorRect& Primary(const std::vector<MonitorRect>& monitors) {
+    for (const MonitorRect& monitor : monitors) {
+      if (monitor.width == 1024) return monitor;
+    }
+    return monitors.front();
+  }
+
+  // Every monitor covered; otherwise the screen is kept for a person to look at.
+  [[nodiscard]] bool Covered(const std::string& picture) const {
+    if (m_bed.WaitCovered(kPatience)) return true;
+    m_bed.Server().Grab().SavePng(BuildDir() / "tests" / ("wine-monitors-" + picture + ".png"));
+    for (const std::uint32_t window : m_bed.Server().Windows()) {
+      const WindowGeometry at = Geometry(m_bed.Display(), window);
+      std::printf("window %u at %d,%d %dx%d\n", window, at.x, at.y, at.width, at.height);
+    }
+    return false;
+  }
 
   MonitorBed m_bed;
+  TempDir m_files;
 };
 
 TEST_F(WineMonitorRun, CoversAndTheSaverWindowFollowTheMonitors) {
@@ -83,7 +111,7 @@ TEST_F(WineMonitorRun, CoversAndTheSaverWindowFollowTheMonitors) {
   Process saver(WineCommand(WindowsBinDir() / "Quarlo.scr", {"/s"}), Env());
   ASSERT_TRUE(
       WaitUntil([&] { return !WindowsNamed(m_bed.Display(), "Form1").empty(); }, kPatience));
-  ASSERT_TRUE(m_bed.WaitCovered(kPatience));
+  ASSERT_TRUE(Covered("start"));
   ASSERT_TRUE(PrimaryJuggles());
   const Image start = m_bed.Server().Grab();
   start.SavePng(BuildDir() / "tests" / "wine-monitors.png");
@@ -91,15 +119,19 @@ TEST_F(WineMonitorRun, CoversAndTheSaverWindowFollowTheMonitors) {
 
   const struct {
     const char* name;
+    const char* picture;
     std::function<bool()> change;
   } kSteps[] = {
-      {"second off", [&] { return m_bed.SwitchOff("DUMMY1"); }},
-      {"second on", [&] { return m_bed.SwitchOn("DUMMY1", "--right-of", "DUMMY0"); }},
-      {"second on the left",
+      {"second off", "second-off", [&] { return m_bed.SwitchOff("DUMMY1"); }},
+      {"second on", "second-on", [&] { return m_bed.SwitchOn("DUMMY1", "--right-of", "DUMMY0"); }},
+      {"primary off", "primary-off", [&] { return m_bed.SwitchOff("DUMMY0"); }},
+      {"primary on, left of the second", "primary-left",
+       [&] { return m_bed.SwitchOn("DUMMY0", "--left-of", "DUMMY1"); }},
+      {"second on the left", "second-left",
        [&] {
          return m_bed.Xrandr({"--output", "DUMMY1", "--left-of", "DUMMY0"});
        }},
-      {"second back on the right",
+      {"second back on the right", "second-right",
        [&] {
          return m_bed.Xrandr({"--output", "DUMMY1", "--right-of", "DUMMY0"});
        }},
@@ -107,11 +139,25 @@ TEST_F(WineMonitorRun, CoversAndTheSaverWindowFollowTheMonitors) {
   for (const auto& step : kSteps) {
     SCOPED_TRACE(step.name);
     ASSERT_TRUE(step.change());
-    EXPECT_TRUE(m_bed.WaitCovered(kPatience));
+    EXPECT_TRUE(Covered(step.picture));
     EXPECT_TRUE(PrimaryJuggles());
     ASSERT_TRUE(saver.Running());
   }
   m_bed.Server().Grab().SavePng(BuildDir() / "tests" / "wine-monitors-after.png");
+
+  // While a check's dialog is open, moves on the other monitor's cover start no second check.
+  UseComponent("wait");
+  const std::int64_t checks = Checks();
+  ASSERT_TRUE(m_bed.Server().XDoTool({"key", "a"}));
+  ASSERT_TRUE(WaitUntil([&] { return Checks() == checks + 1; }, kPatience));
+  for (const auto& [x, y] : {std::pair{"1500", "300"}, {"1200", "100"}, {"1600", "500"}}) {
+    ASSERT_TRUE(m_bed.Server().XDoTool({"mousemove", "--sync", x, y}));
+  }
+  EXPECT_FALSE(WaitUntil([&] { return Checks() > checks + 1; }, 3s)) << ReadText(Log());
+  std::ofstream(Release()) << "";
+  ASSERT_TRUE(WaitUntil([&] { return !fs::exists(Release()); }, kPatience));
+  EXPECT_TRUE(Covered("after-check"));
+  ASSERT_TRUE(saver.Running());
 
   UseComponent("confirm");
   ASSERT_TRUE(m_bed.Server().XDoTool({"key", "a"}));

@@ -8,7 +8,6 @@
 #include "Harness.h"
 #include "SaverRules.h"
 #include "WineHarness.h"
-#include "XClient.h"
 #include "XProbe.h"
 
 namespace quarlo::e2e {
@@ -265,20 +264,18 @@ TEST_F(WineSaverRun, AnotherProgramInFrontIsInputOnceTheRunHasSettled) {
   WaitUntilRunning(*process);
   ASSERT_TRUE(WaitForFrames(40));  // past the start's own changes of the foreground
   ASSERT_EQ(Checks(), 0);
-  XClient other(m_x.Display());
-  ASSERT_TRUE(other.Connected());
-  const std::uint32_t window = other.Create({0, 0, 200, 150});
-  other.Map(window);
-  ASSERT_TRUE(m_x.XDoTool({"windowfocus", "--sync", std::to_string(window)}));
+  // Another Windows program that comes to the front as it starts (X focus alone says nothing to
+  // Wine here: with no window manager the focus follows the pointer).
+  const auto other = std::make_unique<Process>(WineCommand("notepad"), Env());
   ASSERT_TRUE(WaitUntil([&] { return Checks() == 1; }, kPatience));
   ASSERT_TRUE(WaitForFrames(5));
   EXPECT_TRUE(process->Running()) << "a refused password ended the run";
   EXPECT_EQ(Checks(), 1);
 
-  // The refused check gave the saver the keyboard back; the next time another program comes to
-  // the front, the password that the check confirms ends the run.
+  // The refused check took the foreground back; the next program in front, with the password
+  // that the check confirms, ends the run.
   UseComponent("confirm");
-  ASSERT_TRUE(m_x.XDoTool({"windowfocus", "--sync", std::to_string(window)}));
+  const auto another = std::make_unique<Process>(WineCommand("notepad"), Env());
   EXPECT_EQ(process->Wait(kPatience), 0);
   EXPECT_EQ(Checks(), 2);
 }

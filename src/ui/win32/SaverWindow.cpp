@@ -5,6 +5,7 @@
 #include <imm.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,6 +19,10 @@ namespace {
 
 constexpr UINT kTimer1Interval = 35;  // milliseconds
 constexpr UINT_PTR kTimer1 = 1;
+// Windows does not always say when monitors change (a screen reported a moment after the start
+// sends no WM_DISPLAYCHANGE): they are looked at this often as well.
+constexpr UINT_PTR kMonitorTimer = 2;
+constexpr UINT kMonitorInterval = 1000;  // milliseconds
 // A close request from outside, handled after the message that brought it.
 constexpr UINT kCloseRequest = WM_APP + 1;
 // The monitors changed: covers and the saver window are placed anew once the change has settled.
@@ -90,6 +95,7 @@ class SaverWindow final : private SaverHost {
     DetachInputMethod(m_window);
     FollowMonitors();
     ::SetTimer(m_window, kTimer1, kTimer1Interval, nullptr);
+    ::SetTimer(m_window, kMonitorTimer, kMonitorInterval, nullptr);
     ::ShowWindow(m_window, SW_SHOW);
     ::SetForegroundWindow(m_window);
     ::SetFocus(m_window);
@@ -128,6 +134,7 @@ class SaverWindow final : private SaverHost {
         return 0;
       case WM_TIMER:
         if (wparam == kTimer1) self->OnTimer();
+        if (wparam == kMonitorTimer) self->OnMonitorTimer();
         return 0;
       case WM_PAINT:
         self->OnPaint(window);
@@ -173,8 +180,11 @@ class SaverWindow final : private SaverHost {
     if (m_closed) return;
     const RECT primary = PrimaryScreenRect();
     Place(m_window, primary);
+    m_placed = OtherMonitors(primary);
+    m_placed.push_back(primary);
     std::size_t used = 0;
-    for (const RECT& monitor : OtherMonitors(primary)) {
+    for (std::size_t i = 0; i + 1 < m_placed.size(); ++i) {
+      const RECT& monitor = m_placed[i];
       if (used == m_covers.size()) {
         HWND cover = ::CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
                                        kCoverWindowClass, "", WS_POPUP, 0, 0, 0, 0, m_window,
@@ -190,6 +200,17 @@ class SaverWindow final : private SaverHost {
       m_covers.pop_back();
     }
     ::InvalidateRect(m_window, nullptr, FALSE);
+  }
+
+  void OnMonitorTimer() {
+    if (m_closed) return;
+    const RECT primary = PrimaryScreenRect();
+    std::vector<RECT> now = OtherMonitors(primary);
+    now.push_back(primary);
+    const auto same = [](const RECT& a, const RECT& b) { return ::EqualRect(&a, &b) != FALSE; };
+    if (!std::equal(now.begin(), now.end(), m_placed.begin(), m_placed.end(), same)) {
+      FollowMonitors();
+    }
   }
 
   void OnDisplayChange() {
@@ -322,6 +343,7 @@ class SaverWindow final : private SaverHost {
     if (m_closed) return;
     m_closed = true;
     ::KillTimer(m_window, kTimer1);
+    ::KillTimer(m_window, kMonitorTimer);
     m_form.FormClose();
     for (HWND cover : m_covers) ::DestroyWindow(cover);
     m_covers.clear();
@@ -351,6 +373,7 @@ class SaverWindow final : private SaverHost {
   TForm1 m_form;
   HWND m_window = nullptr;
   std::vector<HWND> m_covers;
+  std::vector<RECT> m_placed;  // the monitors the covers stand on, then the primary
   TPoint m_last_pointer;
   ULONGLONG m_started_at = 0;
   bool m_in_input = false;

@@ -33,8 +33,12 @@ const std::vector<SaverRule>& SaverRules() {
   return kRules;
 }
 
+void PrintTo(const SaverRule& rule, std::ostream* out) { *out << rule.name; }
+
 void DriveSaverRule(const SaverRule& rule, SaverUnderTest& saver) {
-  if (!rule.before_start.empty()) ASSERT_TRUE(saver.Display().XDoTool(rule.before_start));
+  if (!rule.before_start.empty()) {
+    ASSERT_TRUE(saver.Display().XDoTool(rule.before_start));
+  }
   const std::unique_ptr<Process> process = saver.StartRun();
   ASSERT_NO_FATAL_FAILURE(saver.WaitUntilRunning(*process));
   for (const XDoToolArgs& input : rule.ignored) {

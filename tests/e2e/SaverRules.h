@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct SaverRule {
 
 // Rows named for gtest (letters and digits only).
 [[nodiscard]] const std::vector<SaverRule>& SaverRules();
+// gtest shows a row by its name.
+void PrintTo(const SaverRule& rule, std::ostream* out);
 
 // A saver program on a test display, as one side's fixture starts and watches it.
 class SaverUnderTest {

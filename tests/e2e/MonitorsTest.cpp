@@ -6,13 +6,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "Harness.h"
+#include "MonitorBed.h"
 #include "XProbe.h"
 
 namespace quarlo::e2e {
@@ -21,43 +19,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kRightPassword = "juggle 7 cubes";
-// The root window's colour: wherever it shows, no window covers the screen.
-constexpr std::uint32_t kRootColour = 0x13579B;
-
-struct Rect {
-  int x;
-  int y;
-  int width;
-  int height;
-};
 
 void WriteFile(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << text;
 }
 
-// Root-coloured pixels inside the rectangle.
-std::int64_t RootColoured(const Image& image, const Rect& rect) {
-  std::int64_t count = 0;
-  for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, image.height); ++y) {
-    for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, image.width); ++x) {
-      count += image.At(x, y) == kRootColour ? 1 : 0;
-    }
-  }
-  return count;
-}
-
-// quarlo /s on Xorg with two monitors: DUMMY0 1024x768 (primary) and DUMMY1 800x600 to its right.
-class MonitorRun {
+// quarlo /s on the two monitors of the bed.
+class MonitorRun : public MonitorBed {
  public:
-  explicit MonitorRun(bool password) : m_server(XServer::WithMonitors()) {
-    if (!m_server->Ok()) return;
-    m_setup_ok =
-        Xrandr({"--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--primary"}) &&
-        Xrandr({"--addmode", "DUMMY1", "800x600"}) && SwitchOn("DUMMY1", "--right-of", "DUMMY0") &&
-        RunCommand({"xsetroot", "-solid", "#13579B"}, m_server->Env()).code == 0;
-    if (!m_setup_ok) return;
-
+  explicit MonitorRun(bool password) {
+    if (!Ok()) return;
     const char* user = getpwuid(getuid())->pw_name;
     WriteFile(m_state.Path() / "config" / "quarlo" / "user.reg",
               std::string(
@@ -72,30 +44,16 @@ class MonitorRun {
     fs::permissions(m_state.Path() / "runtime", fs::perms::owner_all);
     m_process = std::make_unique<Process>(
         std::vector<std::string>{(BinDir() / "quarlo").string(), "/s"},
-        m_server->Env({{"XDG_CONFIG_HOME", (m_state.Path() / "config").string()},
-                       {"XDG_RUNTIME_DIR", (m_state.Path() / "runtime").string()},
-                       {"LD_PRELOAD", QUARLO_PAM_WRAPPER},
-                       {"PAM_WRAPPER", "1"},
-                       {"PAM_WRAPPER_SERVICE_DIR", (m_state.Path() / "pam.d").string()},
-                       // pam_wrapper comes before the sanitizer's runtime; leaks are not crashes.
-                       {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}}));
+        Server().Env({{"XDG_CONFIG_HOME", (m_state.Path() / "config").string()},
+                      {"XDG_RUNTIME_DIR", (m_state.Path() / "runtime").string()},
+                      {"LD_PRELOAD", QUARLO_PAM_WRAPPER},
+                      {"PAM_WRAPPER", "1"},
+                      {"PAM_WRAPPER_SERVICE_DIR", (m_state.Path() / "pam.d").string()},
+                      // pam_wrapper comes before the sanitizer's runtime; leaks are not crashes.
+                      {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}}));
   }
 
-  [[nodiscard]] bool Ok() const { return m_server->Ok() && m_setup_ok; }
-  [[nodiscard]] const std::string& Display() const { return m_server->Display(); }
-  [[nodiscard]] const XServer& Server() const { return *m_server; }
   [[nodiscard]] Process& Quarlo() { return *m_process; }
-
-  bool Xrandr(std::vector<std::string> args) const {
-    args.insert(args.begin(), "xrandr");
-    return RunCommand(args, m_server->Env()).code == 0;
-  }
-  bool SwitchOn(const std::string& output, const std::string& where,
-                const std::string& other) const {
-    return Xrandr(
-        {"--output", output, "--mode", output == "DUMMY0" ? "1024x768" : "800x600", where, other});
-  }
-  bool SwitchOff(const std::string& output) const { return Xrandr({"--output", output, "--off"}); }
 
   [[nodiscard]] std::uint32_t SaverWindow() const {
     const auto found = WindowsNamed(Display(), "Form1");
@@ -111,42 +69,10 @@ class MonitorRun {
   bool Keys(const std::vector<std::string>& keys) const {
     std::vector<std::string> args = {"key", "--delay", "30"};
     args.insert(args.end(), keys.begin(), keys.end());
-    return m_server->XDoTool(args);
-  }
-
-  // The monitors that are on, as the server has them now.
-  [[nodiscard]] std::vector<Rect> Monitors() const {
-    std::vector<Rect> monitors;
-    std::istringstream lines(RunCommand({"xrandr", "--listmonitors"}, m_server->Env()).out);
-    std::string line;
-    while (std::getline(lines, line)) {
-      // " 0: +*DUMMY0 1024/271x768/203+0+0  DUMMY0"
-      Rect r{};
-      const auto at = line.find(' ', line.find(": ") + 2);
-      if (at != std::string::npos && std::sscanf(line.c_str() + at, " %d/%*dx%d/%*d+%d+%d",
-                                                 &r.width, &r.height, &r.x, &r.y) == 4) {
-        monitors.push_back(r);
-      }
-    }
-    return monitors;
-  }
-
-  // Every pixel of every monitor is the saver's: the root's colour shows on none of them.
-  bool WaitCovered() const {
-    return WaitUntil([&] {
-      const std::vector<Rect> monitors = Monitors();
-      const Image screen = m_server->Grab();
-      if (monitors.empty() || screen.pixels.empty()) return false;
-      for (const Rect& monitor : monitors) {
-        if (RootColoured(screen, monitor) != 0) return false;
-      }
-      return true;
-    });
+    return Server().XDoTool(args);
   }
 
  private:
-  std::unique_ptr<XServer> m_server;
-  bool m_setup_ok = false;
   TempDir m_state;
   std::unique_ptr<Process> m_process;
 };
@@ -157,8 +83,8 @@ TEST(Monitors, ThePrimaryJugglesAndEveryOtherMonitorIsBlack) {
   ASSERT_TRUE(WaitUntil([&] { return run.SaverWindow() != 0 || !run.Quarlo().Running(); }))
       << run.Quarlo().Stderr();
   ASSERT_TRUE(run.WaitCovered()) << run.Quarlo().Stderr();
-  const Rect primary = {0, 0, 1024, 768};
-  const Rect second = {1024, 0, 800, 600};
+  const MonitorRect primary = {0, 0, 1024, 768};
+  const MonitorRect second = {1024, 0, 800, 600};
   Image screen;
   // Cubes show in the primary's middle band once the juggle has begun.
   EXPECT_TRUE(WaitUntil([&] {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Harness.h"
+#include "SaverRules.h"
 #include "XProbe.h"
 
 #ifndef QUARLO_COMPONENT_RELPATH
@@ -143,6 +144,22 @@ class SaverRun : public ::testing::Test {
   TempDir m_runtime;
 };
 
+// The input rules that Quarlo.scr under Wine keeps too.
+class SaverRuleRun : public SaverRun,
+                     public SaverUnderTest,
+                     public ::testing::WithParamInterface<SaverRule> {
+ protected:
+  [[nodiscard]] const XServer& Display() const override { return m_x; }
+  [[nodiscard]] std::unique_ptr<Process> StartRun() override { return Start(); }
+  void WaitUntilRunning(Process& process) override { SaverRun::WaitUntilRunning(process); }
+  bool WaitForFrames(int count) override { return SaverRun::WaitForFrames(count); }
+};
+
+TEST_P(SaverRuleRun, Holds) { DriveSaverRule(GetParam(), *this); }
+
+INSTANTIATE_TEST_SUITE_P(InputRules, SaverRuleRun, ::testing::ValuesIn(SaverRules()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(SaverRun, DrawsCubesOnlyInsideTheImageColumns) {
   const auto process = Start();
   WaitUntilRunning(*process);
@@ -155,42 +172,6 @@ TEST_F(SaverRun, DrawsCubesOnlyInsideTheImageColumns) {
   EXPECT_GT(image.Lit(327, 0, 697, 768), 1000);
   EXPECT_LT(image.Lit(327, 0, 697, 768), kMostLitBySixCubes);  // one frame, no trails
   EXPECT_LE(image.DistinctColours(), 18U);  // three flat faces a cube at most: nothing blurred
-  EXPECT_TRUE(process->Running());
-}
-
-TEST_F(SaverRun, MovesAlongOneAxisDoNothingAMoveOfThreeAndThreeEndsIt) {
-  ASSERT_TRUE(m_x.XDoTool({"mousemove", "100", "400"}));  // recorded in the left margin
-  const auto process = Start();
-  WaitUntilRunning(*process);
-  for (const auto& [x, y] : std::vector<std::pair<int, int>>{
-           {300, 400}, {900, 400}, {20, 400}, {100, 400}, {100, 700}, {100, 10}, {100, 400}}) {
-    ASSERT_TRUE(m_x.XDoTool({"mousemove", std::to_string(x), std::to_string(y)}));
-  }
-  ASSERT_TRUE(WaitForFrames(3));
-  ASSERT_TRUE(process->Running());
-  ASSERT_TRUE(m_x.XDoTool({"mousemove", "103", "403"}));
-  EXPECT_EQ(process->Wait(kPatience), 0);
-  EXPECT_EQ(SaverWindow(), 0U);
-}
-
-TEST_F(SaverRun, KeysWithoutACharacterDoNothingALetterEndsIt) {
-  const auto process = Start();
-  WaitUntilRunning(*process);
-  ASSERT_TRUE(m_x.XDoTool({"key", "Shift_L", "Control_L", "Left", "F5"}));
-  ASSERT_TRUE(WaitForFrames(3));
-  ASSERT_TRUE(process->Running());
-  ASSERT_TRUE(m_x.XDoTool({"key", "a"}));
-  EXPECT_EQ(process->Wait(kPatience), 0);
-  EXPECT_EQ(process->Stderr(), "");
-}
-
-TEST_F(SaverRun, ClicksDoNothing) {
-  ASSERT_TRUE(m_x.XDoTool({"mousemove", "100", "400"}));
-  const auto process = Start();
-  WaitUntilRunning(*process);
-  ASSERT_TRUE(m_x.XDoTool({"click", "1"}));
-  ASSERT_TRUE(m_x.XDoTool({"click", "3"}));
-  ASSERT_TRUE(WaitForFrames(3));
   EXPECT_TRUE(process->Running());
 }
 

@@ -2,10 +2,13 @@
 // input rules, the single instance, the settings file, the password check and the error box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "Harness.h"
+#include "SaverRules.h"
 #include "WineHarness.h"
+#include "XProbe.h"
 
 namespace quarlo::e2e {
 namespace {
@@ -53,9 +56,29 @@ class WineSaverRun : public ::testing::Test {
     fs::remove(PasswordComponent(), error);
   }
 
+  [[nodiscard]] fs::path ComponentRelease() const { return m_log.Path() / "release"; }
+
   [[nodiscard]] std::map<std::string, std::string> Env() const {
-    // The component is a Windows program: it names the log by Wine's drive for the root.
-    return WineEnv(m_x.Env({{"QUARLO_TEST_COMPONENT_LOG", "Z:" + ComponentLog().string()}}));
+    // The component is a Windows program: it names files by Wine's drive for the root.
+    return WineEnv(
+        m_x.Env({{"QUARLO_TEST_COMPONENT_LOG", "Z:" + ComponentLog().string()},
+                 {"QUARLO_TEST_COMPONENT_RELEASE", "Z:" + ComponentRelease().string()}}));
+  }
+
+  // A password in force, checked by the stand-in component `answer` (confirm, refuse, wait).
+  void SetPasswordFlag() {
+    m_flag_set = true;
+    ASSERT_EQ(Tool({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "ScreenSaveUsePassword",
+                    "/t", "REG_DWORD", "/d", "1", "/f"}),
+              0);
+  }
+  static void UseComponent(const std::string& answer) {
+    fs::copy_file(WindowsBinDir().parent_path() / "tests" / "components" / answer / "PASSWORD.CPL",
+                  PasswordComponent(), fs::copy_options::overwrite_existing);
+  }
+  [[nodiscard]] std::int64_t Checks() const {
+    const std::string log = ReadText(ComponentLog());
+    return std::count(log.begin(), log.end(), '\n');
   }
 
   // Runs a Windows console tool of the prefix (reg) to its end, on the test's display: the Wine
@@ -118,6 +141,22 @@ class WineSaverRun : public ::testing::Test {
   bool m_flag_set = false;  // the password flag, which TearDown removes again
 };
 
+// The input rules of the Linux saver's table.
+class WineSaverRuleRun : public WineSaverRun,
+                         public SaverUnderTest,
+                         public ::testing::WithParamInterface<SaverRule> {
+ protected:
+  [[nodiscard]] const XServer& Display() const override { return m_x; }
+  [[nodiscard]] std::unique_ptr<Process> StartRun() override { return Start(); }
+  void WaitUntilRunning(Process& process) override { WineSaverRun::WaitUntilRunning(process); }
+  bool WaitForFrames(int count) override { return WineSaverRun::WaitForFrames(count); }
+};
+
+TEST_P(WineSaverRuleRun, Holds) { DriveSaverRule(GetParam(), *this); }
+
+INSTANTIATE_TEST_SUITE_P(InputRules, WineSaverRuleRun, ::testing::ValuesIn(SaverRules()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(WineSaverRun, DrawsCubesOnlyInsideTheImageColumns) {
   const auto process = Start();
   WaitUntilRunning(*process);
@@ -131,32 +170,6 @@ TEST_F(WineSaverRun, DrawsCubesOnlyInsideTheImageColumns) {
   EXPECT_LT(image.Lit(327, 0, 697, 768), 6 * 2000);  // one frame, no trails
   EXPECT_LE(image.DistinctColours(), 18U);           // three flat faces a cube at most
   EXPECT_TRUE(process->Running());
-}
-
-TEST_F(WineSaverRun, MovesAlongOneAxisDoNothingAMoveOfThreeAndThreeEndsIt) {
-  ASSERT_TRUE(m_x.XDoTool({"mousemove", "100", "400"}));  // recorded in the left margin
-  const auto process = Start();
-  WaitUntilRunning(*process);
-  for (const auto& [x, y] : std::vector<std::pair<int, int>>{
-           {300, 400}, {900, 400}, {20, 400}, {100, 400}, {100, 700}, {100, 10}, {100, 400}}) {
-    ASSERT_TRUE(m_x.XDoTool({"mousemove", std::to_string(x), std::to_string(y)}));
-    ASSERT_TRUE(WaitForFrames(1));
-  }
-  ASSERT_TRUE(WaitForFrames(3));
-  ASSERT_TRUE(process->Running());
-  ASSERT_TRUE(m_x.XDoTool({"mousemove", "103", "403"}));
-  EXPECT_EQ(process->Wait(kPatience), 0);
-  EXPECT_EQ(SaverWindow(), 0U);
-}
-
-TEST_F(WineSaverRun, KeysWithoutACharacterDoNothingALetterEndsIt) {
-  const auto process = Start();
-  WaitUntilRunning(*process);
-  ASSERT_TRUE(m_x.XDoTool({"key", "Shift_L", "Control_L", "Left", "F5"}));
-  ASSERT_TRUE(WaitForFrames(3));
-  ASSERT_TRUE(process->Running());
-  ASSERT_TRUE(m_x.XDoTool({"key", "a"}));
-  EXPECT_EQ(process->Wait(kPatience), 0);
 }
 
 TEST_F(WineSaverRun, SecondInstanceEndsAtOnce) {
@@ -194,20 +207,8 @@ TEST_F(WineSaverRun, TwelveWireFramesFromTheSettingsFile) {
 }
 
 TEST_F(WineSaverRun, APasswordInForceEndsTheRunOnlyWhenTheComponentConfirms) {
-  const std::vector<std::string> flag = {"reg",
-                                         "add",
-                                         "HKCU\\Control Panel\\Desktop",
-                                         "/v",
-                                         "ScreenSaveUsePassword",
-                                         "/t",
-                                         "REG_DWORD",
-                                         "/d",
-                                         "1",
-                                         "/f"};
-  m_flag_set = true;
-  ASSERT_EQ(Tool(flag), 0);
-  fs::copy_file(WindowsBinDir().parent_path() / "tests" / "components" / "refuse" / "PASSWORD.CPL",
-                PasswordComponent());
+  ASSERT_NO_FATAL_FAILURE(SetPasswordFlag());
+  UseComponent("refuse");
   const auto process = Start();
   WaitUntilRunning(*process);
   ASSERT_TRUE(m_x.XDoTool({"key", "a"}));
@@ -217,12 +218,66 @@ TEST_F(WineSaverRun, APasswordInForceEndsTheRunOnlyWhenTheComponentConfirms) {
   EXPECT_EQ(ReadText(ComponentLog()), "VerifyScreenSavePwd owner=window\n");
 
   // The component is loaded for each check: the next one finds the one that confirms.
-  fs::copy_file(WindowsBinDir().parent_path() / "tests" / "components" / "confirm" / "PASSWORD.CPL",
-                PasswordComponent(), fs::copy_options::overwrite_existing);
+  UseComponent("confirm");
   ASSERT_TRUE(m_x.XDoTool({"key", "b"}));
   EXPECT_EQ(process->Wait(kPatience), 0);
   EXPECT_EQ(ReadText(ComponentLog()),
             "VerifyScreenSavePwd owner=window\nVerifyScreenSavePwd owner=window\n");
+}
+
+// While the check's dialog is open, keys, moves and a close request are the dialog's: no second
+// check starts inside the first, and each check finds the cursor's counter where the last left it.
+TEST_F(WineSaverRun, OneCheckAtATimeWhateverArrivesWhileItsDialogIsOpen) {
+  ASSERT_NO_FATAL_FAILURE(SetPasswordFlag());
+  UseComponent("wait");
+  const auto process = Start();
+  WaitUntilRunning(*process);
+  const std::string kCheck = "VerifyScreenSavePwd owner=window cursor=0\n";
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(m_x.XDoTool({"key", round == 1 ? "a" : "c"}));
+    ASSERT_TRUE(WaitUntil([&] { return Checks() == round; }, kPatience));
+    ASSERT_TRUE(m_x.XDoTool({"key", "b"}));
+    ASSERT_TRUE(m_x.XDoTool({"mousemove", "600", "600"}));
+    ASSERT_TRUE(m_x.XDoTool({"mousemove", "300", "200"}));
+    ASSERT_TRUE(SendCloseRequest(m_x.Display(), SaverWindow()));
+    ASSERT_TRUE(WaitForFrames(5));
+    EXPECT_EQ(Checks(), round) << ReadText(ComponentLog());
+    std::ofstream(ComponentRelease()) << "";
+    ASSERT_TRUE(WaitUntil([&] { return !fs::exists(ComponentRelease()); }, kPatience));
+    ASSERT_TRUE(WaitForFrames(5));
+    ASSERT_TRUE(process->Running());
+  }
+  EXPECT_EQ(ReadText(ComponentLog()), kCheck + kCheck);
+  UseComponent("confirm");
+  ASSERT_TRUE(m_x.XDoTool({"key", "d"}));
+  EXPECT_EQ(process->Wait(kPatience), 0);
+  EXPECT_EQ(CursorVisible(m_x.Display()), true);
+}
+
+// The Windows key or Alt+Tab puts another program in front: once the run has settled that is
+// input, and the password check decides, as for a key.
+TEST_F(WineSaverRun, AnotherProgramInFrontIsInputOnceTheRunHasSettled) {
+  ASSERT_NO_FATAL_FAILURE(SetPasswordFlag());
+  UseComponent("refuse");
+  const auto process = Start();
+  WaitUntilRunning(*process);
+  ASSERT_TRUE(WaitForFrames(40));  // past the start's own changes of the foreground
+  ASSERT_EQ(Checks(), 0);
+  // Another Windows program that comes to the front as it starts (X focus alone says nothing to
+  // Wine here: with no window manager the focus follows the pointer).
+  const auto other = std::make_unique<Process>(WineCommand("notepad"), Env());
+  ASSERT_TRUE(WaitUntil([&] { return Checks() == 1; }, kPatience));
+  ASSERT_TRUE(WaitForFrames(5));
+  EXPECT_TRUE(process->Running()) << "a refused password ended the run";
+  EXPECT_EQ(Checks(), 1);
+
+  // The refused check took the foreground back; the next program in front, with the password
+  // that the check confirms, ends the run.
+  UseComponent("confirm");
+  const auto another = std::make_unique<Process>(WineCommand("notepad"), Env());
+  EXPECT_EQ(process->Wait(kPatience), 0);
+  EXPECT_EQ(Checks(), 2);
 }
 
 TEST_F(WineSaverRun, AHandleThatIsNoNumberGivesTheErrorBoxAndExitCodeOne) {

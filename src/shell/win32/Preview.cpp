@@ -5,6 +5,7 @@
 #include "juggle/Juggle.h"
 #include "juggle/PreviewScene.h"
 #include "platform/StrToInt.h"
+#include "platform/win32/WindowDpi.h"
 
 namespace quarlo {
 namespace {
@@ -64,6 +65,9 @@ int PreviewInto(Scene& scene, HWND PreviewWnd) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, kWaitPoll, QS_ALLINPUT);
     ProcessMessages();
   }
+  // A DPI-unaware settings window beside a scaled monitor: its rectangle and its device context in
+  // the same units, its own, so that the frame fills it exactly.
+  const WindowDpiScope window_units(PreviewWnd);
   RECT window_rect{};
   if (!IsWindowVisible(PreviewWnd) || !GetWindowRect(PreviewWnd, &window_rect)) return 0;
   const std::int32_t PreviewWidth = window_rect.right - window_rect.left + 1;

@@ -13,12 +13,24 @@ namespace quarlo {
 Win32ApplicationHost::Win32ApplicationHost(std::string mode_param)
     : m_mode_param(UpperCase(std::move(mode_param))) {}
 
-std::optional<int> Win32ApplicationHost::CheckMode(TSaverMode /*saver_mode*/) {
+namespace {
+
+// Long enough for a preview whose window has just been hidden to notice and end.
+constexpr DWORD kPreviewEndingMs = 2000;
+
+}  // namespace
+
+std::optional<int> Win32ApplicationHost::CheckMode(TSaverMode saver_mode) {
+  m_saver_mode = saver_mode;
   return std::nullopt;
 }
 
 bool Win32ApplicationHost::AcquireInstance() {
-  return m_semaphore.Acquire() != LockResult::AlreadyRunning;
+  // A second run or setup dialog ends at once as ever; only a preview's hold is waited out.
+  const LockResult result = m_saver_mode == smPreview
+                                ? m_semaphore.Acquire(true)
+                                : m_semaphore.AcquireAfterPreview(kPreviewEndingMs);
+  return result != LockResult::AlreadyRunning;
 }
 
 void Win32ApplicationHost::ReleaseInstance() { m_semaphore.Close(); }

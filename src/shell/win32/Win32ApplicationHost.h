@@ -28,6 +28,7 @@ class Win32ApplicationHost : public ApplicationHost {
 
  private:
   std::string m_mode_param;
+  TSaverMode m_saver_mode = smRun;
   SaverSemaphore m_semaphore;
 };
 

@@ -1,8 +1,11 @@
 #include "ui/win32/SaverWindow.h"
 
 #include <windows.h>
+// After <windows.h>, which they need.
+#include <imm.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -16,8 +19,16 @@ namespace {
 
 constexpr UINT kTimer1Interval = 35;  // milliseconds
 constexpr UINT_PTR kTimer1 = 1;
+// Windows does not always say when monitors change (a screen reported a moment after the start
+// sends no WM_DISPLAYCHANGE): they are looked at this often as well.
+constexpr UINT_PTR kMonitorTimer = 2;
+constexpr UINT kMonitorInterval = 1000;  // milliseconds
 // A close request from outside, handled after the message that brought it.
 constexpr UINT kCloseRequest = WM_APP + 1;
+// The monitors changed: covers and the saver window are placed anew once the change has settled.
+constexpr UINT kFollowMonitors = WM_APP + 2;
+// Losing the foreground this soon after the start is part of the start, not input.
+constexpr ULONGLONG kSettleMs = 1000;
 
 RECT PrimaryScreenRect() {
   return {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
@@ -26,6 +37,34 @@ RECT PrimaryScreenRect() {
 BOOL CALLBACK AddMonitor(HMONITOR /*monitor*/, HDC /*dc*/, LPRECT rect, LPARAM monitors) {
   reinterpret_cast<std::vector<RECT>*>(monitors)->push_back(*rect);
   return TRUE;
+}
+
+// Every monitor that the saver window over the primary does not cover, as they are now.
+std::vector<RECT> OtherMonitors(const RECT& primary) {
+  std::vector<RECT> monitors;
+  ::EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
+  std::vector<RECT> others;
+  for (const RECT& monitor : monitors) {
+    RECT both;
+    const bool inside = ::IntersectRect(&both, &monitor, &primary) && ::EqualRect(&both, &monitor);
+    if (!inside) others.push_back(monitor);
+  }
+  return others;
+}
+
+// An input method would take letters for its composition window, drawn over the juggle, and send
+// no WM_CHAR: the saver's windows take keys as they are.
+void DetachInputMethod(HWND window) { ::ImmAssociateContext(window, nullptr); }
+
+void Place(HWND window, const RECT& rect) {
+  ::SetWindowPos(window, HWND_TOPMOST, rect.left, rect.top, rect.right - rect.left,
+                 rect.bottom - rect.top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+bool OfThisProcess(HWND window) {
+  DWORD process = 0;
+  return window != nullptr && ::GetWindowThreadProcessId(window, &process) != 0 &&
+         process == ::GetCurrentProcessId();
 }
 
 void FillBlack(HDC dc, const RECT& rect) {
@@ -45,6 +84,7 @@ class SaverWindow final : private SaverHost {
 
   int Run() {
     RegisterClasses();
+    m_started_at = ::GetTickCount64();
     m_form.FormCreate();
     m_last_pointer = CursorPos();
     const RECT screen = PrimaryScreenRect();
@@ -52,8 +92,10 @@ class SaverWindow final : private SaverHost {
                                  screen.top, screen.right - screen.left, screen.bottom - screen.top,
                                  nullptr, nullptr, ::GetModuleHandleA(nullptr), this);
     if (m_window == nullptr) return 0;
-    CoverOtherMonitors();
+    DetachInputMethod(m_window);
+    FollowMonitors();
     ::SetTimer(m_window, kTimer1, kTimer1Interval, nullptr);
+    ::SetTimer(m_window, kMonitorTimer, kMonitorInterval, nullptr);
     ::ShowWindow(m_window, SW_SHOW);
     ::SetForegroundWindow(m_window);
     ::SetFocus(m_window);
@@ -75,10 +117,24 @@ class SaverWindow final : private SaverHost {
     if (self == nullptr) return ::DefWindowProcA(window, message, wparam, lparam);
     switch (message) {
       case WM_ACTIVATE:
-        if (LOWORD(wparam) != WA_INACTIVE) self->OnActivate();
+        if (LOWORD(wparam) != WA_INACTIVE) {
+          self->OnActivate();
+        } else if (!OfThisProcess(reinterpret_cast<HWND>(lparam))) {
+          self->OnForegroundLost();
+        }
+        return 0;
+      case WM_ACTIVATEAPP:
+        if (wparam == FALSE) self->OnForegroundLost();
+        return 0;
+      case WM_DISPLAYCHANGE:
+        self->OnDisplayChange();
+        return 0;
+      case kFollowMonitors:
+        self->FollowMonitors();
         return 0;
       case WM_TIMER:
         if (wparam == kTimer1) self->OnTimer();
+        if (wparam == kMonitorTimer) self->OnMonitorTimer();
         return 0;
       case WM_PAINT:
         self->OnPaint(window);
@@ -117,21 +173,49 @@ class SaverWindow final : private SaverHost {
     ::RegisterClassExA(&cover);
   }
 
-  // Black windows over every monitor but the primary one; input on them counts as on the form.
-  void CoverOtherMonitors() {
-    std::vector<RECT> monitors;
-    ::EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
+  // The saver window over the primary monitor and black covers over every other one, as the
+  // monitors are now; input on a cover counts as on the form.
+  void FollowMonitors() {
+    m_follow_posted = false;
+    if (m_closed) return;
     const RECT primary = PrimaryScreenRect();
-    for (const RECT& monitor : monitors) {
-      if (::EqualRect(&monitor, &primary)) continue;
-      HWND cover = ::CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kCoverWindowClass, "",
-                                     WS_POPUP, monitor.left, monitor.top,
-                                     monitor.right - monitor.left, monitor.bottom - monitor.top,
-                                     m_window, nullptr, ::GetModuleHandleA(nullptr), this);
-      if (cover == nullptr) continue;
-      ::ShowWindow(cover, SW_SHOWNOACTIVATE);
-      m_covers.push_back(cover);
+    Place(m_window, primary);
+    m_placed = OtherMonitors(primary);
+    m_placed.push_back(primary);
+    std::size_t used = 0;
+    for (std::size_t i = 0; i + 1 < m_placed.size(); ++i) {
+      const RECT& monitor = m_placed[i];
+      if (used == m_covers.size()) {
+        HWND cover = ::CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+                                       kCoverWindowClass, "", WS_POPUP, 0, 0, 0, 0, m_window,
+                                       nullptr, ::GetModuleHandleA(nullptr), this);
+        if (cover == nullptr) continue;
+        DetachInputMethod(cover);
+        m_covers.push_back(cover);
+      }
+      Place(m_covers[used++], monitor);
     }
+    while (m_covers.size() > used) {
+      ::DestroyWindow(m_covers.back());
+      m_covers.pop_back();
+    }
+    ::InvalidateRect(m_window, nullptr, FALSE);
+  }
+
+  void OnMonitorTimer() {
+    if (m_closed) return;
+    const RECT primary = PrimaryScreenRect();
+    std::vector<RECT> now = OtherMonitors(primary);
+    now.push_back(primary);
+    const auto same = [](const RECT& a, const RECT& b) { return ::EqualRect(&a, &b) != FALSE; };
+    if (!std::equal(now.begin(), now.end(), m_placed.begin(), m_placed.end(), same)) {
+      FollowMonitors();
+    }
+  }
+
+  void OnDisplayChange() {
+    if (m_closed || m_follow_posted) return;
+    m_follow_posted = ::PostMessageA(m_window, kFollowMonitors, 0, 0) != FALSE;
   }
 
   void OnActivate() {
@@ -214,22 +298,44 @@ class SaverWindow final : private SaverHost {
     m_last_pointer = {at.x, at.y};
     if (window == m_window) {
       // The window covers the primary screen from its corner: client points are screen points.
-      DeliverMouseMove(m_form, m_scene, {x, y});
+      Input([&] { DeliverMouseMove(m_form, m_scene, {x, y}); });
     } else {
-      m_form.FormMouseMove(at.x, at.y);
+      Input([&] { m_form.FormMouseMove(at.x, at.y); });
     }
   }
 
   void OnChar() {
-    if (!m_closed) m_form.FormKeyPress();
+    Input([this] { m_form.FormKeyPress(); });
   }
 
   // Another program (or Alt+F4) asks to close: input like a key, so the password check decides.
   void OnCloseRequest() {
-    if (!m_closed) ::PostMessageA(m_window, kCloseRequest, 0, 0);
+    if (m_closed || m_request_posted) return;
+    m_request_posted = ::PostMessageA(m_window, kCloseRequest, 0, 0) != FALSE;
   }
   void OnKeyLikeRequest() {
-    if (!m_closed) m_form.FormKeyPress();
+    m_request_posted = false;
+    Input([this] { m_form.FormKeyPress(); });
+  }
+
+  // The Windows key, Alt+Tab or another program put something over the run: keys would go to a
+  // hidden program, so this is input as a key is. The start's own activation changes do not count.
+  void OnForegroundLost() {
+    if (m_closed || m_in_input || ::GetTickCount64() - m_started_at < kSettleMs) return;
+    OnCloseRequest();
+  }
+
+  // One handler at a time: while one waits in the password check's dialog, input on any monitor
+  // (a cover, a close request, the foreground moving to the dialog) is the dialog's, so no second
+  // check starts inside the first and the cursor's counter ends where it began.
+  template <typename Handler>
+  void Input(Handler handler) {
+    if (m_closed || m_in_input) return;
+    m_in_input = true;
+    handler();
+    m_in_input = false;
+    // A check that let the run go on gives the keyboard back to the saver.
+    if (!m_closed && ::GetForegroundWindow() != m_window) ::SetForegroundWindow(m_window);
   }
 
   // SaverHost
@@ -237,6 +343,7 @@ class SaverWindow final : private SaverHost {
     if (m_closed) return;
     m_closed = true;
     ::KillTimer(m_window, kTimer1);
+    ::KillTimer(m_window, kMonitorTimer);
     m_form.FormClose();
     for (HWND cover : m_covers) ::DestroyWindow(cover);
     m_covers.clear();
@@ -266,7 +373,12 @@ class SaverWindow final : private SaverHost {
   TForm1 m_form;
   HWND m_window = nullptr;
   std::vector<HWND> m_covers;
+  std::vector<RECT> m_placed;  // the monitors the covers stand on, then the primary
   TPoint m_last_pointer;
+  ULONGLONG m_started_at = 0;
+  bool m_in_input = false;
+  bool m_request_posted = false;
+  bool m_follow_posted = false;
   bool m_closed = false;
 };
 

@@ -1,5 +1,6 @@
 // The full-screen run on Windows: TForm1 hosted by a black topmost popup over the primary screen,
-// black covers on the other monitors, Timer1 every 35 ms, the frame pushed with SetDIBitsToDevice.
+// black covers on the other monitors (placed anew as monitors come and go), Timer1 every 35 ms, the
+// frame pushed with SetDIBitsToDevice.
 #pragma once
 
 #include "juggle/Scene.h"

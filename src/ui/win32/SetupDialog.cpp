@@ -153,6 +153,10 @@ struct DialogTemplate {
   WORD window_class = 0;
   std::array<WCHAR, 13> title{};  // "Quarlo Setup" and its terminator
 };
+// A longer caption would be copied past the array.
+static_assert(std::char_traits<char>::length(kSetupCaption) <
+                  std::tuple_size_v<decltype(DialogTemplate::title)>,
+              "the dialog template's title array is too small for the caption");
 
 class SetupDialog final : private TForm2Host {
  public:

@@ -128,5 +128,40 @@ TEST(PreviewWineTest, AHandleThatIsNoNumberShowsTheErrorAndEndsWithOne) {
   EXPECT_EQ(*code, 1u);
 }
 
+// The settings start a run or the setup dialog while their preview is still ending: the newcomer
+// waits a little for it instead of ending. A second preview, and a newcomer beside a preview that
+// stays, end with 0 as ever.
+TEST(PreviewWineTest, ARunOrTheSetupDialogTakesOverFromAnEndingPreview) {
+  const struct {
+    const char* mode;
+    const char* window_class;
+    const char* caption;
+  } kRows[] = {{"/s", "QuarloSaverWindow", "Form1"}, {"/c", "#32770", "Quarlo Setup"}};
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.mode);
+    const PreviewHost host(true);
+    const std::string handle = std::to_string(HandleToULong(host.Child()));
+    const auto preview = StartPreview(handle);
+    Pump(kRunning);
+    ASSERT_FALSE(preview->Wait(0ms).has_value()) << "the preview ended on its own";
+    const auto second = StartPreview(handle);
+    EXPECT_EQ(second->Wait(), 0u);
+    const auto beside =
+        std::make_unique<ChildProcess>(CommandLine({WindowsPath(Env("QUARLO_SCR")), row.mode}));
+    EXPECT_EQ(beside->Wait(), 0u) << "beside a preview that stays";
+
+    const auto newcomer =
+        std::make_unique<ChildProcess>(CommandLine({WindowsPath(Env("QUARLO_SCR")), row.mode}));
+    Pump(700ms);
+    ASSERT_FALSE(newcomer->Wait(0ms).has_value()) << "ended while the preview was still running";
+    ShowWindow(host.Child(), SW_HIDE);
+    EXPECT_EQ(preview->Wait(), 0u);
+    const HWND window = WaitForWindow(row.window_class, row.caption);
+    ASSERT_NE(window, nullptr) << "the newcomer did not take over";
+    PostMessageA(window, row.mode == std::string("/c") ? WM_COMMAND : WM_CLOSE, IDCANCEL, 0);
+    EXPECT_EQ(newcomer->Wait(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace quarlo::wine

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/Components.h"
 #include "platform/IniFile.h"
@@ -125,6 +126,47 @@ TEST(Win32Semaphore, ASecondInstanceFindsTheFirstUntilItCloses) {
   EXPECT_FALSE(second.Held());
   first.Close();
   EXPECT_EQ(second.Acquire(), LockResult::Acquired);
+}
+
+// A newcomer that may wait for a preview: it waits out a preview that ends, but not one that stays,
+// nor any other holder, which it never waits for, ending or not.
+TEST(Win32Semaphore, ARunOrSetupDialogWaitsOnlyForAPreviewThatEnds) {
+  const struct {
+    const char* name;
+    bool holder_is_preview;
+    DWORD holder_lasts_ms;  // 0: the holder stays
+    LockResult newcomer;
+  } kCases[] = {
+      {"a preview that ends", true, 300, LockResult::Acquired},
+      {"a preview that stays", true, 0, LockResult::AlreadyRunning},
+      {"a run that ends", false, 300, LockResult::AlreadyRunning},
+      {"a run that stays", false, 0, LockResult::AlreadyRunning},
+  };
+  int round = 0;
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.name);
+    const std::string name = "QuarloTestHandOver" + std::to_string(::GetCurrentProcessId()) + "_" +
+                             std::to_string(++round);
+    SaverSemaphore holder(name);
+    ASSERT_EQ(holder.Acquire(test.holder_is_preview), LockResult::Acquired);
+    std::thread ending;
+    if (test.holder_lasts_ms != 0) {
+      ending = std::thread([&holder, &test] {
+        ::Sleep(test.holder_lasts_ms);
+        holder.Close();
+      });
+    }
+    SaverSemaphore newcomer(name);
+    EXPECT_EQ(newcomer.AcquireAfterPreview(test.holder_lasts_ms != 0 ? 10000 : 200), test.newcomer);
+    EXPECT_EQ(newcomer.Held(), test.newcomer == LockResult::Acquired);
+    if (ending.joinable()) ending.join();
+    // Another preview never waits, and the probe left the preview's mark as it was.
+    if (holder.Held()) {
+      SaverSemaphore other(name);
+      EXPECT_EQ(other.Acquire(true), LockResult::AlreadyRunning);
+      EXPECT_EQ(other.AcquireAfterPreview(0), LockResult::AlreadyRunning);
+    }
+  }
 }
 
 TEST(Win32Components, LoadsFromTheSystemDirectoryAndFindsEntryPoints) {

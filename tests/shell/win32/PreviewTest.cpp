@@ -1,4 +1,5 @@
-// The preview on a window of the test's own: what it draws is read back from the window.
+// The preview on a window of the test's own: what it draws is read back from the window, and the
+// host window's DPI context it draws in.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/StrToInt.h"
+#include "platform/win32/WindowDpi.h"
 #include "shell/win32/Preview.h"
 
 namespace quarlo {
@@ -144,6 +146,42 @@ TEST(PreviewTest, AHandleThatIsNoNumberThrows) {
   Scene scene;
   for (const char* text : {"", "12AB", "1234 "}) {
     EXPECT_THROW(static_cast<void>(RunPreview(scene, text)), EConvertError) << text;
+  }
+}
+
+// A host window made in one DPI context, read from a thread in another: inside the scope the
+// preview's thread runs in the window's context, so that its size and its drawing agree.
+TEST(PreviewDpi, TheThreadTakesTheHostWindowsContextForTheScope) {
+  const HMODULE user32 = ::GetModuleHandleA("user32.dll");
+  using SetContext = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  using GetContext = DPI_AWARENESS_CONTEXT(WINAPI*)();
+  using Equal = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT);
+  const auto set = reinterpret_cast<SetContext>(
+      reinterpret_cast<void*>(::GetProcAddress(user32, "SetThreadDpiAwarenessContext")));
+  const auto get = reinterpret_cast<GetContext>(
+      reinterpret_cast<void*>(::GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+  const auto equal = reinterpret_cast<Equal>(
+      reinterpret_cast<void*>(::GetProcAddress(user32, "AreDpiAwarenessContextsEqual")));
+  if (set == nullptr || get == nullptr || equal == nullptr) GTEST_SKIP() << "no DPI contexts";
+
+  for (const DPI_AWARENESS_CONTEXT window_context :
+       {DPI_AWARENESS_CONTEXT_UNAWARE, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE}) {
+    const DPI_AWARENESS_CONTEXT own = equal(window_context, DPI_AWARENESS_CONTEXT_UNAWARE)
+                                          ? DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE
+                                          : DPI_AWARENESS_CONTEXT_UNAWARE;
+    const DPI_AWARENESS_CONTEXT before = set(window_context);
+    HWND window = ::CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 152, 112, nullptr, nullptr,
+                                    nullptr, nullptr);
+    set(own);
+    ASSERT_NE(window, nullptr);
+    {
+      const WindowDpiScope scope(window);
+      EXPECT_TRUE(scope.Switched());
+      EXPECT_TRUE(equal(get(), window_context));
+    }
+    EXPECT_TRUE(equal(get(), own));
+    ::DestroyWindow(window);
+    set(before);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <thread>
+#include <tuple>
 
 #include "LockRun.h"
 
@@ -310,26 +311,30 @@ TEST(PasswordLock, AnErrorInAHandlerIsReportedAndTheRunStaysLocked) {
   EXPECT_TRUE(run.Unlock()) << run.Quarlo().Stderr();
 }
 
-TEST(PasswordLock, OnAWaylandSessionTheSaverUsesX11AndRefusesToPretendToLock) {
-  // Qt would pick its Wayland backend for these; the saver talks to the X server all the same.
+TEST(PasswordLock, AWaylandSessionIsNeverLockedThroughX11) {
+  // A Wayland session whose compositor the run cannot reach: the X server (XWayland there) could
+  // not keep the input from Wayland programs, so nothing is shown through it.
   const std::map<std::string, std::string> kWayland = {{"WAYLAND_DISPLAY", "wayland-quarlo-test"},
-                                                       {"XDG_SESSION_TYPE", "wayland"},
-                                                       {"QT_QPA_PLATFORM", "wayland"}};
+                                                       {"XDG_SESSION_TYPE", "wayland"}};
+  // Known as a Wayland session only by its type: a show goes through X11, a lock does not.
+  const std::map<std::string, std::string> kTypeOnly = {{"XDG_SESSION_TYPE", "wayland"}};
   {
-    SCOPED_TRACE("no password: a show");
-    SaverRun run({"\"ScreenSaveUsePassword\"=dword:00000000"}, {}, {kWayland});
+    SCOPED_TRACE("session type only, no password: a show");
+    SaverRun run({"\"ScreenSaveUsePassword\"=dword:00000000"}, {}, {kTypeOnly});
     ASSERT_TRUE(run.WaitStarted()) << run.Quarlo().Stderr();
     ASSERT_TRUE(run.Keys({"a"}));
     EXPECT_EQ(run.Quarlo().Wait(), 0);
   }
-  {
-    SCOPED_TRACE("password in force: refused before anything shows");
-    SaverRun run({}, {}, {kWayland});
+  for (const auto& [name, env, says] :
+       {std::tuple{"session type only, password in force", kTypeOnly, "cannot lock"},
+        std::tuple{"compositor gone", kWayland, "wayland-quarlo-test"}}) {
+    SCOPED_TRACE(name);
+    SaverRun run({}, {}, {env});
     EXPECT_EQ(run.Quarlo().Wait(), 1);
     EXPECT_TRUE(run.Server().Windows("quarlo").empty());
     const std::string err = run.Quarlo().Stderr();
     EXPECT_NE(err.find("Wayland"), std::string::npos) << err;
-    EXPECT_NE(err.find("cannot lock"), std::string::npos) << err;
+    EXPECT_NE(err.find(says), std::string::npos) << err;
   }
 }
 

@@ -2,7 +2,17 @@
 # Linux build's whole-program tests of the Windows build (QUARLO_WINDOWS_BUILD_DIR). One prefix in
 # the build tree, made before the first test that needs it; Wine's background processes end after
 # the last.
-if(CMAKE_CROSSCOMPILING_EMULATOR)
+if(QUARLO_WINE32_HELPER)
+  # The i386 tree's loader and server, as single programs for the scripts that start them.
+  foreach(program wine wineserver)
+    file(WRITE ${CMAKE_BINARY_DIR}/wine32/${program}
+         "#!/bin/sh\nexec '${QUARLO_WINE32_HELPER}' ${program} \"$@\"\n")
+    file(CHMOD ${CMAKE_BINARY_DIR}/wine32/${program} PERMISSIONS OWNER_READ OWNER_WRITE
+         OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endforeach()
+  set(QUARLO_WINE_LOADER ${CMAKE_BINARY_DIR}/wine32/wine)
+  set(QUARLO_WINESERVER ${CMAKE_BINARY_DIR}/wine32/wineserver)
+elseif(CMAKE_CROSSCOMPILING_EMULATOR)
   set(QUARLO_WINE_LOADER ${CMAKE_CROSSCOMPILING_EMULATOR})
 elseif(QUARLO_WINDOWS_BUILD_DIR)
   # The 64-bit loader: /usr/bin/wine would pick the 32-bit one, which these kernels refuse.
@@ -12,7 +22,9 @@ else()
 endif()
 
 set(QUARLO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-find_program(QUARLO_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine REQUIRED)
+if(NOT QUARLO_WINESERVER)
+  find_program(QUARLO_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine REQUIRED)
+endif()
 # No Mono or Gecko prompts, no debug chatter.
 set(QUARLO_WINE_ENVIRONMENT
     WINEPREFIX=${QUARLO_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "WideReference.h"
 #include "platform/Canvas.h"
 #include "platform/QuadFill.h"
 #include "platform/RasterMath.h"
@@ -21,7 +22,8 @@
 namespace quarlo {
 namespace {
 
-__extension__ typedef __int128 Int128;
+// Exact for any int32 coordinates, also where the compiler has no 128-bit integers.
+using Int128 = test::WideSigned;
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();

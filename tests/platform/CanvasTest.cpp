@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "WideReference.h"
 #include "platform/Canvas.h"
 #include "platform/QuadFill.h"
 #include "platform/RasterMath.h"
@@ -21,7 +22,13 @@
 namespace quarlo {
 namespace {
 
+// Exact for any int32 coordinates: the compiler's own where it has them (fast), else the tests'
+// schoolbook ones (the 32-bit build).
+#ifdef __SIZEOF_INT128__
 __extension__ typedef __int128 Int128;
+#else
+using Int128 = test::WideSigned;
+#endif
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();

@@ -7,34 +7,33 @@
 #include <string>
 #include <vector>
 
+#include "WideReference.h"
 #include "platform/RasterMath.h"
 
-// The compiler's own 128-bit integers are the reference; the 32-bit build, which lacks them,
-// builds no tests.
+// The reference is the tests' own schoolbook arithmetic, which the 32-bit build has too; where
+// the compiler has 128-bit integers, the reference is held against them first.
 namespace quarlo {
 namespace {
 
-__extension__ typedef __int128 Native;
-__extension__ typedef unsigned __int128 NativeUnsigned;
+using Native = test::WideSigned;
+using NativeUnsigned = test::WideUnsigned;
+
+NativeUnsigned FromWords(std::uint64_t high, std::uint64_t low) {
+  return NativeUnsigned::FromRaw(
+      {static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(low >> 32),
+       static_cast<std::uint32_t>(high), static_cast<std::uint32_t>(high >> 32)});
+}
 
 Native ToNative(raster::Int128 v) {
   const raster::UInt128 bits = v.Bits();
-  return static_cast<Native>(static_cast<NativeUnsigned>(bits.High()) << 64 | bits.Low());
+  return Native{FromWords(bits.High(), bits.Low())};
 }
 
 raster::Int128 FromNative(Native v) {
-  const auto bits = static_cast<NativeUnsigned>(v);
-  return raster::Int128{raster::UInt128::FromWords(static_cast<std::uint64_t>(bits >> 64),
-                                                   static_cast<std::uint64_t>(bits))};
+  return raster::Int128{raster::UInt128::FromWords(v.Word(1), v.Word(0))};
 }
 
-std::string Hex(Native v) {
-  const auto bits = static_cast<NativeUnsigned>(v);
-  char text[40];
-  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(bits >> 64),
-                static_cast<unsigned long long>(bits));
-  return text;
-}
+std::string Hex(Native v) { return v.Hex(); }
 
 // Values where carries, signs and the division's fast path change: word edges, powers of two
 // and their neighbours, and random values of every width.
@@ -48,19 +47,20 @@ std::vector<Native> Samples() {
       values.push_back(static_cast<Native>(-(one << bits) + offset));
     }
   }
-  values.push_back(static_cast<Native>(std::numeric_limits<NativeUnsigned>::max() >> 1));
+  values.push_back(static_cast<Native>(~NativeUnsigned{0} >> 1));
   values.push_back(0);
   std::mt19937_64 random(20240611);
   for (int i = 0; i < 300; ++i) {
     const int bits = static_cast<int>(random() % 127) + 1;
-    auto value = static_cast<Native>((static_cast<NativeUnsigned>(random()) << 64 | random()) >>
-                                     (128 - bits));
+    const std::uint64_t high = random();
+    const std::uint64_t low = random();
+    auto value = static_cast<Native>(FromWords(high, low) >> (128 - bits));
     values.push_back(random() % 2 != 0 ? -value : value);
   }
   return values;
 }
 
-TEST(RasterMath, WideIntegersMatchTheCompilersOwn) {
+TEST(RasterMath, WideIntegersMatchTheReference) {
   const std::vector<Native> samples = Samples();
   const Native min = static_cast<Native>(NativeUnsigned{1} << 127);
   for (const Native a : samples) {
@@ -104,6 +104,39 @@ TEST(RasterMath, WideIntegersMatchTheCompilersOwn) {
     }
   }
 }
+
+#ifdef __SIZEOF_INT128__
+__extension__ typedef __int128 Builtin;
+__extension__ typedef unsigned __int128 BuiltinUnsigned;
+
+Builtin ToBuiltin(Native v) {
+  return static_cast<Builtin>(static_cast<BuiltinUnsigned>(v.Word(1)) << 64 | v.Word(0));
+}
+
+TEST(RasterMath, TheReferenceMatchesTheCompilersOwnIntegers) {
+  const std::vector<Native> samples = Samples();
+  for (std::size_t i = 0; i < samples.size(); i += 3) {
+    const Native a = samples[i];
+    const Builtin na = ToBuiltin(a);
+    for (std::size_t j = 0; j < samples.size(); j += 3) {
+      const Native b = samples[j];
+      const Builtin nb = ToBuiltin(b);
+      const auto wrap = [](BuiltinUnsigned v) { return static_cast<Builtin>(v); };
+      SCOPED_TRACE(Hex(a) + " and " + Hex(b));
+      EXPECT_EQ(ToBuiltin(a + b),
+                wrap(static_cast<BuiltinUnsigned>(na) + static_cast<BuiltinUnsigned>(nb)));
+      EXPECT_EQ(ToBuiltin(a * b),
+                wrap(static_cast<BuiltinUnsigned>(na) * static_cast<BuiltinUnsigned>(nb)));
+      EXPECT_EQ(a < b, na < nb);
+      if (nb != 0 && !(na == static_cast<Builtin>(BuiltinUnsigned{1} << 127) && nb == -1)) {
+        EXPECT_EQ(ToBuiltin(a / b), na / nb);
+        EXPECT_EQ(ToBuiltin(a % b), na % nb);
+      }
+    }
+    EXPECT_EQ(static_cast<double>(a), static_cast<double>(na));
+  }
+}
+#endif
 
 TEST(RasterMath, WideIntegersWidenEveryIntegerTypeLikeTheCompiler) {
   EXPECT_EQ(ToNative(raster::Int128{std::int64_t{-5}}), -5);

@@ -270,6 +270,10 @@ TEST_P(WaylandPasswordTest, OnlyTheRightPasswordUnlocks) {
   ASSERT_TRUE(run.WaitJuggling()) << run.Quarlo().Stderr();
   ASSERT_TRUE(sway.Type("x"));  // asks for the password
   ASSERT_TRUE(WaitPrompt(sway, kWhite));
+  // The juggle goes on behind the prompt.
+  const Image first = sway.Grab("HEADLESS-1");
+  EXPECT_TRUE(WaitUntil([&] { return sway.Grab("HEADLESS-1").pixels != first.pixels; }));
+  EXPECT_EQ(PromptFrame(sway), kWhite);
   ASSERT_TRUE(sway.Type(GetParam().password));
   ASSERT_TRUE(sway.Key("Return"));
   if (GetParam().ends) {

@@ -37,7 +37,12 @@ bool PasswordPrompt::Ask(CheckScreenSavePwdFunction check) {
   Draw();
   while (!m_cancel && Clock::now() - last_key < kPatience) {
     m_typed = false;
-    if (!m_saver.DispatchOnly(std::chrono::milliseconds(500))) break;
+    // The juggle goes on behind the prompt, which is drawn again over each step.
+    if (!m_saver.DispatchAndJuggle(
+            std::chrono::milliseconds(500), [this] { return m_typed || m_submit || m_cancel; },
+            [this] { Draw(); })) {
+      break;
+    }
     if (m_typed) last_key = Clock::now();
     if (!m_submit) continue;
     m_submit = false;

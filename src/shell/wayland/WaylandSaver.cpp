@@ -184,13 +184,38 @@ bool WaylandSaver::DispatchOnly(std::chrono::milliseconds timeout) {
   return m_client.Dispatch(static_cast<int>(timeout.count()));
 }
 
+void WaylandSaver::TickWhenDue() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < m_next_tick) return;
+  Tick();
+  m_next_tick += kTimer1Interval;
+  // After a long stall the timer does not catch up, as a system timer does not.
+  if (m_next_tick < now) m_next_tick = now + kTimer1Interval;
+}
+
+bool WaylandSaver::DispatchAndJuggle(std::chrono::milliseconds timeout,
+                                     const std::function<bool()>& done,
+                                     const std::function<void()>& after_step) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + timeout;
+  while (!m_closing && !done() && Clock::now() < end) {
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(std::min(end, m_next_tick) - Clock::now());
+    if (!m_client.Dispatch(static_cast<int>(std::max<long long>(wait.count(), 0)))) return false;
+    const Clock::time_point due = m_next_tick;
+    TickWhenDue();
+    if (m_next_tick != due) after_step();
+  }
+  return true;
+}
+
 bool WaylandSaver::Run() {
   using Clock = std::chrono::steady_clock;
-  Clock::time_point next = Clock::now() + kTimer1Interval;
+  m_next_tick = Clock::now() + kTimer1Interval;
   while (!m_closing) {
     // Rounded up: a wait cut to 0 ms would spin through the last fraction of a millisecond.
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
-    if (!m_client.Dispatch(static_cast<int>(std::max<long long>(wait, 0)))) return false;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_next_tick - Clock::now());
+    if (!m_client.Dispatch(static_cast<int>(std::max<long long>(wait.count(), 0)))) return false;
     std::vector<std::function<void()>> queued;
     queued.swap(m_queued);
     for (const auto& input : queued) {
@@ -198,12 +223,7 @@ bool WaylandSaver::Run() {
     }
     if (m_closing) break;
     if (m_rehome && !m_routed_keys) Rehome();
-    if (Clock::now() >= next) {
-      Tick();
-      next += kTimer1Interval;
-      // After a long stall the timer does not catch up, as a system timer does not.
-      if (next < Clock::now()) next = Clock::now() + kTimer1Interval;
-    }
+    TickWhenDue();
   }
   if (m_form != nullptr) m_form->FormClose();
   return true;

@@ -40,8 +40,13 @@ class WaylandSaver final : private SaverHost {
   void Stop() { m_closing = true; }
   // Called once the juggle is on screen.
   void OnJuggleStarted(std::function<void()> started) { m_started = std::move(started); }
-  // Dispatches events for up to timeout without stepping the juggle: for a prompt's own loop.
+  // Dispatches events for up to timeout without stepping the juggle.
   bool DispatchOnly(std::chrono::milliseconds timeout);
+  // For a prompt's own loop: dispatches events and steps the juggle on its timer, as the run does,
+  // calling after_step after each step, until done() says so or timeout has passed; input goes
+  // where RouteKeys says. False when the connection broke.
+  bool DispatchAndJuggle(std::chrono::milliseconds timeout, const std::function<bool()>& done,
+                         const std::function<void()>& after_step);
   // Shows the frame bitmap's rect anew on the juggling output.
   void ShowFrame(const TRect& rect);
   [[nodiscard]] Scene& TheScene() { return m_scene; }
@@ -66,6 +71,8 @@ class WaylandSaver final : private SaverHost {
   // among those the compositor has configured.
   [[nodiscard]] OutputCover* Leftmost(bool configured) const;
   void Tick();
+  // The step when it is due, and the timer moved on.
+  void TickWhenDue();
   void Motion(wl_surface* surface, double x, double y);
   void Key(const std::string& text, std::uint32_t keysym);
 
@@ -86,6 +93,7 @@ class WaylandSaver final : private SaverHost {
   std::uint32_t m_enter_serial = 0;
   bool m_closing = false;
   bool m_rehome = false;
+  std::chrono::steady_clock::time_point m_next_tick;  // the frame timer's next step
 };
 
 }  // namespace quarlo

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/Canvas.h"
+#include "raster/Canvas.h"
 
 namespace quarlo {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/Canvas.h"
+#include "raster/Canvas.h"
 
 namespace quarlo {
 

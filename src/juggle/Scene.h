@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Canvas.h"
+#include "raster/Canvas.h"
 #include "render/Cube.h"
 
 namespace quarlo {

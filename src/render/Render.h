@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "platform/Canvas.h"
+#include "raster/Canvas.h"
 #include "render/Cube.h"
 
 namespace quarlo {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/Canvas.h"
+#include "raster/Canvas.h"
 
 namespace quarlo {
 

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "PngWriter.h"
-#include "platform/Canvas.h"
+#include "raster/Canvas.h"
 #include "platform/x11/XcbOwned.h"
 
 extern char** environ;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Canvas.h"
+#include "raster/Canvas.h"
 
 struct wl_shm;
 struct wl_buffer;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Canvas.h"
+#include "raster/Canvas.h"
 #include "platform/x11/FramePresenter.h"
 
 struct xcb_connection_t;

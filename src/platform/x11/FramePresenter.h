@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Canvas.h"
+#include "raster/Canvas.h"
 #include "platform/x11/ZPixmap.h"
 
 struct xcb_connection_t;

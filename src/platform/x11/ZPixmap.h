@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Canvas.h"
+#include "raster/Canvas.h"
 
 namespace quarlo {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Canvas.h"
+#include "raster/Canvas.h"
 #include "platform/PasswordCheckEntry.h"
 
 namespace quarlo {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "platform/Canvas.h"
+#include "raster/Canvas.h"
 
 namespace quarlo {
 

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <optional>
 
-#include "platform/Canvas.h"
-#include "platform/InsideLine.h"
-#include "platform/QuadFill.h"
-#include "platform/RasterMath.h"
+#include "raster/Canvas.h"
+#include "raster/InsideLine.h"
+#include "raster/QuadFill.h"
+#include "raster/RasterMath.h"
 
 namespace quarlo {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "WideReference.h"
-#include "platform/RasterMath.h"
+#include "raster/RasterMath.h"
 
 // The reference is the tests' own schoolbook arithmetic, which the 32-bit build has too; where
 // the compiler has 128-bit integers, the reference is held against them first.

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/Canvas.h"
+#include "raster/Canvas.h"
 
 namespace quarlo::raster {
 

@@ -1,11 +1,11 @@
-#include "platform/QuadFill.h"
+#include "raster/QuadFill.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
-#include "platform/RasterMath.h"
+#include "raster/RasterMath.h"
 
 namespace quarlo::raster {
 namespace {

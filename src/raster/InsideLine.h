@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/Canvas.h"
+#include "raster/Canvas.h"
 
 namespace quarlo::raster {
 

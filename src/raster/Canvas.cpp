@@ -1,4 +1,4 @@
-#include "platform/Canvas.h"
+#include "raster/Canvas.h"
 
 #include <algorithm>
 #include <cstddef>

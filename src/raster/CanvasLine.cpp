@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "platform/Canvas.h"
-#include "platform/InsideLine.h"
-#include "platform/RasterMath.h"
+#include "raster/Canvas.h"
+#include "raster/InsideLine.h"
+#include "raster/RasterMath.h"
 
 namespace quarlo {
 namespace {

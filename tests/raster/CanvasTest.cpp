@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "WideReference.h"
-#include "platform/Canvas.h"
-#include "platform/QuadFill.h"
-#include "platform/RasterMath.h"
+#include "raster/Canvas.h"
+#include "raster/QuadFill.h"
+#include "raster/RasterMath.h"
 
 namespace quarlo {
 namespace {

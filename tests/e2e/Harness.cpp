@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "PngWriter.h"
-#include "raster/Canvas.h"
 #include "platform/x11/XcbOwned.h"
+#include "raster/Canvas.h"
 
 extern char** environ;
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "raster/Canvas.h"
 #include "platform/x11/FramePresenter.h"
+#include "raster/Canvas.h"
 
 struct xcb_connection_t;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "raster/Canvas.h"
 #include "platform/x11/ZPixmap.h"
+#include "raster/Canvas.h"
 
 struct xcb_connection_t;
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "raster/Canvas.h"
 #include "platform/PasswordCheckEntry.h"
+#include "raster/Canvas.h"
 
 namespace quarlo {
 

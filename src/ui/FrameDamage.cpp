@@ -81,4 +81,10 @@ std::vector<TRect> StepDamage(const std::vector<TRect>& before, const Scene& sce
   return TileRects(rects, changed);
 }
 
+std::vector<TRect> StepAndDamage(Scene& scene, const std::function<void()>& step) {
+  const std::vector<TRect> before = EachStepErase(scene);
+  step();
+  return StepDamage(before, scene, scene.FrameBitmap.Canvas().TakeChangedRect());
+}
+
 }  // namespace quarlo

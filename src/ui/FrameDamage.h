@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "juggle/Scene.h"
@@ -35,5 +36,9 @@ inline constexpr std::int32_t kDamageTile = 64;
 // the changed rectangle alone should the step have drawn outside those rectangles.
 [[nodiscard]] std::vector<TRect> StepDamage(const std::vector<TRect>& before, const Scene& scene,
                                             const TRect& changed);
+
+// One frame as every saver window runs it: the erase rectangles noted, step run (the frame step as
+// the window's timer runs it), and what to show anew returned, as StepDamage has it.
+[[nodiscard]] std::vector<TRect> StepAndDamage(Scene& scene, const std::function<void()>& step);
 
 }  // namespace quarlo

@@ -127,10 +127,7 @@ void WaylandSaver::ShowFrame(const TRect& rect) {
 
 void WaylandSaver::Tick() {
   if (m_form == nullptr) return;
-  const std::vector<TRect> before = EachStepErase(m_scene);
-  m_form->Timer1Timer();
-  const std::vector<TRect> damage =
-      StepDamage(before, m_scene, m_scene.FrameBitmap.Canvas().TakeChangedRect());
+  const std::vector<TRect> damage = StepAndDamage(m_scene, [this] { m_form->Timer1Timer(); });
   if (damage.empty() || m_frame_surface == nullptr) return;
   wl_surface_attach(m_frame_surface, m_frame->Buffer(), 0, 0);
   for (const TRect& rect : damage) {

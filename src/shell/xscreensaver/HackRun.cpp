@@ -83,10 +83,7 @@ class HackPicture {
   // are few, else the tiles they touch.
   bool Step() {
     if (!m_has_cubes) return true;
-    const std::vector<TRect> before = EachStepErase(m_scene);
-    ProcessNextFrame(m_scene);
-    for (const TRect& rect :
-         StepDamage(before, m_scene, m_scene.FrameBitmap.Canvas().TakeChangedRect())) {
+    for (const TRect& rect : StepAndDamage(m_scene, [this] { ProcessNextFrame(m_scene); })) {
       if (!CopyFrame(rect)) return false;
     }
     return true;

@@ -220,10 +220,7 @@ void SaverFormWidget::Tick() {
   if (!m_form.Activated()) Activate();
   // Only what the step erases around each cube and draws there: one rectangle around all cubes
   // would be most of the image.
-  const std::vector<TRect> before = EachStepErase(m_scene);
-  m_form.Timer1Timer();
-  const std::vector<TRect> damage =
-      StepDamage(before, m_scene, m_scene.FrameBitmap.Canvas().TakeChangedRect());
+  const std::vector<TRect> damage = StepAndDamage(m_scene, [this] { m_form.Timer1Timer(); });
   if (damage.empty()) return;
 
   if (m_presenter) {

@@ -232,12 +232,8 @@ class SaverWindow final : private SaverHost {
     // A window the system never activates juggles all the same.
     if (!m_form.Activated()) OnActivate();
     // Only what the step erases around each cube and draws there, or the tiles those touch.
-    const std::vector<TRect> before = EachStepErase(m_scene);
-    m_form.Timer1Timer();
-    if (m_closed) return;
-    const std::vector<TRect> damage =
-        StepDamage(before, m_scene, m_scene.FrameBitmap.Canvas().TakeChangedRect());
-    if (damage.empty()) return;
+    const std::vector<TRect> damage = StepAndDamage(m_scene, [this] { m_form.Timer1Timer(); });
+    if (m_closed || damage.empty()) return;
     const HDC dc = ::GetDC(m_window);
     if (dc == nullptr) return;
     for (const TRect& rect : damage) PushFrame(dc, rect);

@@ -1,6 +1,7 @@
 #include "Harness.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,6 +203,16 @@ std::optional<FrameColumns> RenderedFrameColumns(const std::vector<std::string>&
   }
   const std::int32_t image_left = std::stoi(left[1]);
   return FrameColumns{image_left, image_left + std::stoi(width[1])};
+}
+
+void WriteText(const std::filesystem::path& file, const std::string& text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string UserName() {
+  const passwd* entry = getpwuid(getuid());
+  return entry != nullptr ? entry->pw_name : "";
 }
 
 std::string ReadText(const std::filesystem::path& file) {

@@ -110,6 +110,10 @@ struct FrameColumns {
 
 // A whole file's bytes; empty when it cannot be read.
 [[nodiscard]] std::string ReadText(const std::filesystem::path& file);
+// Writes the file whole, making its folders first.
+void WriteText(const std::filesystem::path& file, const std::string& text);
+// The name of the user who runs the tests, as PAM will be asked about.
+[[nodiscard]] std::string UserName();
 
 // A private X server (Xvfb) on a display number of its own choosing.
 class XServer {

@@ -1,6 +1,5 @@
 #include "LockRun.h"
 
-#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,16 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteFile(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string UserName() {
-  const passwd* entry = getpwuid(getuid());
-  return entry != nullptr ? entry->pw_name : "";
-}
-
 // Replaces every `name` in text with value.
 std::string Substitute(std::string text, const std::string& name, const std::string& value) {
   for (auto at = text.find(name); at != std::string::npos;
@@ -37,17 +26,17 @@ std::string Substitute(std::string text, const std::string& name, const std::str
 }  // namespace
 
 SaverRun::SaverRun(RunOptions options, const PamService& pam, RunExtras extras) {
-  WriteFile(m_state.Path() / "config" / "quarlo" / "user.reg",
+  WriteText(m_state.Path() / "config" / "quarlo" / "user.reg",
             "REGEDIT4\r\n\r\n[Control Panel\\Desktop]\r\n" + options.flag_line + "\r\n");
   const fs::path passdb = m_state.Path() / "passdb";
-  WriteFile(passdb, UserName() + ":" + kRightPassword + ":quarlo\n");
+  WriteText(passdb, UserName() + ":" + kRightPassword + ":quarlo\n");
   fs::create_directories(m_state.Path() / "pam.d");
   if (options.pam_configured) {
     const std::string matrix = std::string(QUARLO_PAM_MATRIX) + " passdb=" + passdb.string();
     std::string service = Substitute(pam.lines, "MATRIX", matrix);
     service = Substitute(service, "STATUS", QUARLO_STATUS_PAM_MODULE);
     service = Substitute(service, "STATE", m_state.Path().string());
-    WriteFile(m_state.Path() / "pam.d" / "quarlo", service);
+    WriteText(m_state.Path() / "pam.d" / "quarlo", service);
   }
   fs::create_directories(m_state.Path() / "runtime");
   fs::permissions(m_state.Path() / "runtime", fs::perms::owner_all);
@@ -62,7 +51,7 @@ SaverRun::SaverRun(RunOptions options, const PamService& pam, RunExtras extras) 
     const fs::path built = m_component;
     m_component =
         (program.parent_path() / QUARLO_COMPONENT_RELPATH / "PASSWORD.CPL").lexically_normal();
-    if (!options.broken_component.empty()) WriteFile(m_component, options.broken_component);
+    if (!options.broken_component.empty()) WriteText(m_component, options.broken_component);
     fs::create_directories(m_component.parent_path());
     if (options.copied_component) fs::copy_file(built, m_component);
     if (options.lock_program) {

@@ -2,7 +2,6 @@
 // layer-shell overlays, headless sway 1.10 for the lock through ext-session-lock-v1, with real PAM
 // through pam_wrapper and pam_matrix.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -28,16 +27,6 @@ constexpr const char* kRightPassword = "juggle-on";
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kRed = 0xFF0000;
 
-void WriteFile(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string UserName() {
-  const passwd* entry = getpwuid(getuid());
-  return entry != nullptr ? entry->pw_name : "";
-}
-
 // One quarlo /s on a sway, with or without a password in force; PAM knows kRightPassword.
 class WaylandRun {
  public:
@@ -46,18 +35,18 @@ class WaylandRun {
              int cubes = 0)
       : m_sway(sway), m_env(std::move(env)) {
     if (cubes > 0) {
-      WriteFile(m_state.Path() / "config" / "quarlo" / "QuarloSS.INI",
+      WriteText(m_state.Path() / "config" / "quarlo" / "QuarloSS.INI",
                 "[Screen Saver.Quarlo Screen Saver]\r\nNumCubes1=" + std::to_string(cubes) +
                     "\r\nRendered1=1\r\n");
     }
     const std::string flag = password ? "00000001" : "00000000";
-    WriteFile(m_state.Path() / "config" / "quarlo" / "user.reg",
+    WriteText(m_state.Path() / "config" / "quarlo" / "user.reg",
               "REGEDIT4\r\n\r\n[Control Panel\\Desktop]\r\n\"ScreenSaveUsePassword\"=dword:" +
                   flag + "\r\n");
     const fs::path passdb = m_state.Path() / "passdb";
-    WriteFile(passdb, UserName() + ":" + kRightPassword + ":quarlo\n");
+    WriteText(passdb, UserName() + ":" + kRightPassword + ":quarlo\n");
     const std::string matrix = std::string(QUARLO_PAM_MATRIX) + " passdb=" + passdb.string();
-    WriteFile(m_state.Path() / "pam.d" / "quarlo",
+    WriteText(m_state.Path() / "pam.d" / "quarlo",
               "auth required " + matrix + "\naccount required " + matrix + "\n");
     Start();
   }

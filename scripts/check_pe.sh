@@ -8,7 +8,7 @@ shift 3
 expected_exports=$(printf '%s\n' "$@" | sort)
 
 # The system's DLLs: anything else would have to ship beside the program.
-allowed='^(KERNEL32|USER32|GDI32|ADVAPI32|SHELL32|COMCTL32|COMDLG32|OLE32|msvcrt)\.dll$'
+allowed='^(KERNEL32|USER32|GDI32|ADVAPI32|SHELL32|COMCTL32|COMDLG32|OLE32|IMM32|msvcrt)\.dll$'
 
 dump=$(x86_64-w64-mingw32-objdump -p "$file")
 fail() {

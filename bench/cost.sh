@@ -16,6 +16,7 @@
 # so that whatever else the machine does falls on each alike; every run is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/common.sh
 
 build=build
 screen=1920x1080
@@ -63,21 +64,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=
-for n in $(seq 70 130); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=:$n; break; fi
-done
-Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-server=$!
-export DISPLAY=$display
-for _ in $(seq 100); do
-  if xdpyinfo >/dev/null 2>&1; then break; fi
-  sleep 0.1
-done
-xdpyinfo >/dev/null
+start_xvfb "$work/xvfb.log" "$screen"
 
-# CPU time of a process's threads, in nanoseconds (finer than /proc/PID/stat's clock ticks).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
 
 printf 'Xvfb %s, %s s a program; CPU in %% of one core; load average %s at the start\n' \
   "$screen" "$seconds" "$(cut -d' ' -f1-3 /proc/loadavg)"

@@ -10,6 +10,7 @@
 # Defaults: build, no older build, 1920x1080, 6 cubes, 7 runs, 5 crashes (each after 11 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/common.sh
 
 build=build
 old=
@@ -48,19 +49,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=
-for n in $(seq 70 130); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=:$n; break; fi
-done
 # A black root window, so that a lit pixel is the juggle's.
-Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp -br >"$work/xvfb.log" 2>&1 &
-server=$!
-export DISPLAY=$display
-for _ in $(seq 100); do
-  if xdpyinfo >/dev/null 2>&1; then break; fi
-  sleep 0.1
-done
-xdpyinfo >/dev/null
+start_xvfb "$work/xvfb.log" "$screen" -br
 
 mkdir -p "$work/config/quarlo" "$work/run"
 chmod 700 "$work/run"

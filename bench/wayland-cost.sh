@@ -12,6 +12,7 @@
 # the Xvfb screen). Needs scripts/setup.sh's packages, its quarlo-test user and Debian 13 tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/common.sh
 
 build=build
 cubes=6,1000
@@ -39,7 +40,6 @@ cleanup() {
 trap cleanup EXIT
 
 # CPU time of a process's threads, in nanoseconds.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
 
 # measure NAME COMMAND...: runs the command beside $server, waits for it to settle, measures.
 measure() {

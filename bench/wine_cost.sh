@@ -10,6 +10,7 @@
 # test prefix (DIR/wineprefix, made by its tests) is used, its settings file put back afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/common.sh
 
 build=build
 windows=build-win64
@@ -54,24 +55,8 @@ cleanup() {
 trap cleanup EXIT
 if [[ -e $settings ]]; then cp "$settings" "$work/settings.saved"; fi
 
-display=
-for n in $(seq 70 130); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=:$n; break; fi
-done
-Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-server=$!
-export DISPLAY=$display
-for _ in $(seq 100); do
-  if xdpyinfo >/dev/null 2>&1; then break; fi
-  sleep 0.1
-done
-xdpyinfo >/dev/null
+start_xvfb "$work/xvfb.log" "$screen"
 
-cpu_ns() {
-  local pid
-  for pid in "$@"; do cat /proc/"$pid"/task/*/schedstat 2>/dev/null || true; done |
-    awk '{ s += $1 } END { printf "%.0f", s }'
-}
 peak_mb() {
   local pid
   for pid in "$@"; do awk '/^VmHWM/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true; done |

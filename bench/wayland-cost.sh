@@ -39,8 +39,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# CPU time of a process's threads, in nanoseconds.
-
 # measure NAME COMMAND...: runs the command beside $server, waits for it to settle, measures.
 measure() {
   local name=$1

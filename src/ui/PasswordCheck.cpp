@@ -1,5 +1,6 @@
 #include "ui/PasswordCheck.h"
 
+#include <string>
 #include <utility>
 
 #include "platform/PasswordComponents.h"
@@ -79,6 +80,16 @@ bool CheckWithComponent(std::uint64_t window, const TRegistry& registry, bool op
 }
 
 }  // namespace
+
+PasswordPlatform LockPlatform(ModuleHandle component) {
+  PasswordPlatform platform;
+  // Never empty: an unknown folder would end the run before the kept component is asked.
+  platform.SystemDirectory = [] { return std::string("kept"); };
+  platform.Load = [component](const std::string&) { return component; };
+  platform.Free = [](ModuleHandle) {};
+  platform.ErrorsClose = false;
+  return platform;
+}
 
 bool PasswordCheckCloses(std::uint64_t window, const std::function<void(bool show)>& show_cursor,
                          const PasswordPlatform& platform) noexcept {

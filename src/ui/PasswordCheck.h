@@ -27,6 +27,10 @@ struct PasswordPlatform {
   bool ErrorsClose = true;
 };
 
+// The check of a lock: the component it loaded once at its start, used for every check and never
+// unloaded (an upgrade during the lock changes nothing), and errors that keep the lock.
+[[nodiscard]] PasswordPlatform LockPlatform(ModuleHandle component);
+
 // True when the run is to end (CloseNow): no password in force, the password confirmed, or any
 // failure on the way (unless platform.ErrorsClose says otherwise). A registry file that is there
 // but cannot be read or parsed puts a password in force. Shows the cursor (show_cursor(true))

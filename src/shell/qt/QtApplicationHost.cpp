@@ -104,12 +104,7 @@ int QtApplicationHost::RunSaverWindow(Scene& scene, TSaverMode saver_mode) {
     std::fprintf(stderr, "quarlo: the password component cannot be loaded\n");
     return kExitComponentUnusable;
   }
-  PasswordPlatform platform;
-  platform.SystemDirectory = [] { return std::string("/proc/self/fd"); };
-  platform.Load = [component](const std::string&) { return component; };
-  platform.Free = [](ModuleHandle) {};
-  platform.ErrorsClose = false;
-  return quarlo::RunSaverWindow(scene, saver_mode, m_guard, std::move(platform));
+  return quarlo::RunSaverWindow(scene, saver_mode, m_guard, LockPlatform(component));
 }
 
 int QtApplicationHost::ChangePassword(const std::string& handle_param) {

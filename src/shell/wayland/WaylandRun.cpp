@@ -54,14 +54,10 @@ ModuleHandle LoadLockComponent(std::string& reason) {
 // The check's rules over the kept component, with the prompt drawn here; as in an X11 lock, an
 // error on the way keeps the lock.
 PasswordPlatform LockPasswordPlatform(ModuleHandle component) {
-  PasswordPlatform platform;
-  platform.SystemDirectory = [] { return std::string("kept"); };
-  platform.Load = [component](const std::string&) { return component; };
+  PasswordPlatform platform = LockPlatform(component);
   platform.Find = [](ModuleHandle, const std::string&) {
     return reinterpret_cast<ProcAddress>(&VerifyOnLockSurface);
   };
-  platform.Free = [](ModuleHandle) {};
-  platform.ErrorsClose = false;
   return platform;
 }
 

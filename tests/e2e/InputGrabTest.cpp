@@ -10,6 +10,9 @@
 namespace quarlo::e2e {
 namespace {
 
+// Long enough for another client's short grab to end.
+constexpr std::chrono::milliseconds kGrabPatience{1000};
+
 // One client with one window of its own, mapped or not.
 class Client {
  public:

@@ -6,12 +6,6 @@
 #include "platform/x11/XcbOwned.h"
 
 namespace quarlo {
-namespace {
-
-constexpr auto kRetryInterval = kGrabRetryInterval;
-
-}  // namespace
-
 GrabResult FromGrabStatus(std::uint8_t status) {
   switch (status) {
     case XCB_GRAB_STATUS_SUCCESS:
@@ -40,8 +34,8 @@ GrabResult Retry(Attempt attempt, std::chrono::milliseconds patience) {
   GrabResult result = attempt();
   // Another client's grab may be short-lived, and a window manager maps a new window late.
   while ((result == GrabResult::HeldByAnother || result == GrabResult::NotViewable) &&
-         std::chrono::steady_clock::now() + kRetryInterval <= deadline) {
-    std::this_thread::sleep_for(kRetryInterval);
+         std::chrono::steady_clock::now() + kGrabRetryInterval <= deadline) {
+    std::this_thread::sleep_for(kGrabRetryInterval);
     result = attempt();
   }
   return result;

@@ -36,8 +36,6 @@ GrabResult GrabPointer(xcb_connection_t* connection, xcb_window_t window,
 // A short reason for the standard-error line that says a grab could not be had.
 [[nodiscard]] std::string Describe(GrabResult result);
 
-// How long the blocking helpers above are given by callers that wait on another program.
-inline constexpr std::chrono::milliseconds kGrabPatience{1000};
 // How long a lock keeps trying before it gives up: enough for another program's menu or drag to
 // end, short enough for a locker that waits on us.
 inline constexpr std::chrono::milliseconds kLockPatience{5000};
